@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace engine {
+
+// The game's persistent data folder: --data-dir, else $TOVO_DATA_DIR, else
+// $XDG_DATA_HOME/tovo (an absolute XDG value only), else ~/.local/share/tovo.
+class DataFolder {
+ public:
+  static std::filesystem::path Resolve(const std::string& commandLineDir = "");
+  static void Set(const std::filesystem::path& dir);  // creates it when missing
+  static const std::filesystem::path& Get();
+  static std::string PersistentDataPath();  // Get() as text, as the loaders use it
+};
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace engine {
+
+// The persistent key-value preference store: int and text values, one SQLite
+// database in the data folder. A value set is readable at once; Save() makes every
+// change since the last Save() durable in one transaction before it returns.
+// All members are static and act on the store opened last.
+class PlayerPrefs {
+ public:
+  // Opens (creating when needed) the store in `dataDir`. A damaged database is moved
+  // aside and a fresh one started; an unusable folder falls back to memory. Both
+  // cases write a log line. Returns false only when it fell back to memory.
+  static bool Open(const std::filesystem::path& dataDir);
+  static void OpenInMemory();
+  static void Close();  // flushes first
+
+  static int GetInt(const std::string& key, int defaultValue = 0);
+  static void SetInt(const std::string& key, int value);
+  static std::string GetString(const std::string& key, const std::string& defaultValue = "");
+  static void SetString(const std::string& key, const std::string& value);
+  static bool HasKey(const std::string& key);
+  static void DeleteKey(const std::string& key);
+  static void DeleteAll();
+  static void Save();
+};
+
+}  // namespace engine
