@@ -33,6 +33,7 @@ CoroutineHandle CoroutineScheduler::Register(std::coroutine_handle<> frame, Beha
   r.live = true;
   r.running = false;
   r.stopRequested = false;
+  r.finishing = false;
   r.wait = Wait::None;
   r.waitFor = {};
   r.parent = parent;
@@ -84,6 +85,8 @@ void CoroutineScheduler::Resume(uint32_t index) {
 }
 
 void CoroutineScheduler::Finish(uint32_t index) {
+  if (records_[index].finishing) return;
+  records_[index].finishing = true;
   CoroutineHandle ended = HandleOf(index);
   // Children die with their parent, before the parent's own locals unwind.
   for (uint32_t i = 0; i < records_.size(); ++i) {
@@ -98,6 +101,7 @@ void CoroutineScheduler::Finish(uint32_t index) {
   r.live = false;
   r.owner = nullptr;
   r.wait = Wait::None;
+  r.finishing = false;
   if (++r.generation == 0) r.generation = 1;
   free_.push_back(index);
   --running_;
@@ -108,7 +112,8 @@ void CoroutineScheduler::Finish(uint32_t index) {
 void CoroutineScheduler::WakeWaitersOf(CoroutineHandle ended) {
   for (uint32_t i = 0; i < records_.size(); ++i) {
     Record& r = records_[i];
-    if (r.live && !r.running && r.wait == Wait::Routine && r.waitFor.index == ended.index &&
+    if (r.live && !r.running && !r.finishing && !r.stopRequested && r.wait == Wait::Routine &&
+        r.waitFor.index == ended.index &&
         r.waitFor.generation == ended.generation) {
       Resume(i);
     }
@@ -117,7 +122,7 @@ void CoroutineScheduler::WakeWaitersOf(CoroutineHandle ended) {
 
 void CoroutineScheduler::Stop(CoroutineHandle handle) {
   Record* r = Find(handle);
-  if (!r) return;
+  if (!r || r->finishing) return;
   if (r->running) {
     r->stopRequested = true;
     return;
@@ -140,7 +145,7 @@ void CoroutineScheduler::StopAll() {
 
 bool CoroutineScheduler::IsRunning(CoroutineHandle handle) const {
   const Record* r = Find(handle);
-  return r && !r->stopRequested;
+  return r && !r->stopRequested && !r->finishing;
 }
 
 CoroutineScheduler::Record* CoroutineScheduler::Find(CoroutineHandle h) {
@@ -160,7 +165,7 @@ void CoroutineScheduler::ResumeDue(int64_t frame, double time, double unscaledTi
   const uint32_t count = static_cast<uint32_t>(records_.size());
   for (uint32_t i = 0; i < count; ++i) {
     Record& r = records_[i];
-    if (!r.live || r.running || r.frameDue > frame) continue;
+    if (!r.live || r.running || r.finishing || r.stopRequested || r.frameDue > frame) continue;
     bool due = false;
     switch (r.wait) {
       case Wait::Frame: due = true; break;
@@ -178,7 +183,7 @@ void CoroutineScheduler::ResumeEndOfFrame() {
   const uint32_t count = static_cast<uint32_t>(records_.size());
   for (uint32_t i = 0; i < count; ++i) {
     Record& r = records_[i];
-    if (r.live && !r.running && r.wait == Wait::EndOfFrame) Resume(i);
+    if (r.live && !r.running && !r.finishing && !r.stopRequested && r.wait == Wait::EndOfFrame) Resume(i);
   }
 }
 

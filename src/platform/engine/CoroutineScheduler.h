@@ -43,6 +43,7 @@ class CoroutineScheduler {
     bool live = false;
     bool running = false;        // inside resume() right now
     bool stopRequested = false;  // stop asked while running: destroyed when it suspends
+    bool finishing = false;      // being torn down: never resumed again
     Wait wait = Wait::None;
     double until = 0;
     int64_t frameDue = 0;

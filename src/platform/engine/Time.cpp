@@ -42,7 +42,10 @@ void TimeKeeper::Advance(double clockNow) {
   // the next few frames instead of being lost, so anything timed by it keeps in step
   // with the music. With a steady frame time both sums stay equal and the smoothed
   // frame is that frame time exactly.
-  if (frameCount == 1) average_ = real;
+  if (!averaged_ && real > 0) {
+    average_ = real;
+    averaged_ = true;
+  }
   average_ += 0.2 * (real - average_);
   realSum_ += real;
   double owed = realSum_ - smoothSum_;

@@ -37,6 +37,7 @@ class TimeKeeper {
 
  private:
   bool started_ = false;
+  bool averaged_ = false;
   double lastNow_ = 0;
   double average_ = 0;
   double realSum_ = 0, smoothSum_ = 0;
