@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+
+#include "data/SongData.h"
+#include "data/UserData.h"
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/Event.h"
+#include "ui/UIState.h"
+
+namespace engine {
+class Camera;
+}
+
+namespace tovo {
+
+class UIBase;
+class UIGameMenu;
+class UIGameOver;
+class UILoading;
+class UIMainMenu;
+
+// The screen-flow controller: the screen state and its change event, the profile and
+// the current song, the run's score, and the panels every screen reaches.
+class UIManager : public engine::Behaviour {
+ public:
+  static UIManager* instance;
+  // Raised with (new state, previous state) on every change; starts holding one empty handler.
+  static engine::Event<UIState, UIState> UIStateChanged;
+
+  // --- static face ---
+  static UIState State();
+  // Setting the value it already holds raises nothing. The new value is stored before
+  // any subscriber runs; a subscriber may set it again (a nested change).
+  static void SetState(UIState v);
+  static UserData& GetUserData();
+  static std::shared_ptr<SongData> CurrentSong();
+  static void SetCurrentSong(std::shared_ptr<SongData> song);
+  static int Score();
+  static int GetScore() { return Score(); }
+  static void SetScore();  // one more point for the run
+  static void BackFromGame();
+  static float ScreenHeight();
+  static float ScreenWidth();
+
+  // --- scene references ---
+  UILoading* uiLoading = nullptr;
+  UIMainMenu* uiMainMenu = nullptr;
+  UIGameMenu* uiGameMenu = nullptr;
+  UIGameOver* uiGameOver = nullptr;
+  UIBase* uiGift = nullptr;
+  UIBase* uiSetting = nullptr;
+  engine::Camera* uiCamera = nullptr;
+
+  UIState state = UIState::NONE;
+  std::shared_ptr<SongData> currSong;
+  UserData userData;
+  float screenHeight = 1280, screenWidth = 720;
+  engine::CoroutineHandle playMusicRoutine;
+
+  void BtnGift_OnClick();
+  void BtnSetting_OnClick();
+  engine::Coroutine TakeSSAndShare();
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+};
+
+}  // namespace tovo
