@@ -2,6 +2,9 @@
 // and the heap allocations such a frame makes once running (a counting allocator).
 #include <benchmark/benchmark.h>
 
+// The counting allocator below pairs malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>

@@ -1,0 +1,75 @@
+#include "data/SongData.h"
+
+#include <nlohmann/json.hpp>
+
+#include "data/JsonFields.h"
+
+namespace tovo {
+
+const std::vector<int64_t>& SongData::BeatList() const {
+  static const std::vector<int64_t> kNoTicks;
+  return beat ? beat->list : kNoTicks;
+}
+
+nlohmann::ordered_json SongData::ToJsonValue() const {
+  nlohmann::ordered_json value = nlohmann::ordered_json::object();
+  value["id"] = id;
+  value["code"] = code;
+  value["name"] = name;
+  value["detail"] = detail;
+  value["urlAudio"] = urlAudio;
+  value["updateTime"] = updateTime;
+  value["beat"] = beat ? beat->ToJsonValue() : BeatData{}.ToJsonValue();
+  value["isLocal"] = isLocal;
+  value["bestScore"] = bestScore;
+  value["isMusicBackground"] = isMusicBackground;
+  value["unlockType"] = static_cast<int>(unlockType);
+  value["unlockValue"] = unlockValue;
+  value["star"] = star;
+  return value;
+}
+
+SongData SongData::FromJsonValue(const nlohmann::json& value) {
+  SongData song;
+  JsonFields::ReadInt(value, "id", song.id);
+  JsonFields::ReadString(value, "code", song.code);
+  JsonFields::ReadString(value, "name", song.name);
+  JsonFields::ReadString(value, "detail", song.detail);
+  JsonFields::ReadString(value, "urlAudio", song.urlAudio);
+  JsonFields::ReadString(value, "updateTime", song.updateTime);
+  if (value.is_object()) {
+    auto it = value.find("beat");
+    if (it != value.end() && it->is_object()) song.beat = BeatData::FromJsonValue(*it);
+  }
+  JsonFields::ReadBool(value, "isLocal", song.isLocal);
+  JsonFields::ReadInt(value, "bestScore", song.bestScore);
+  JsonFields::ReadBool(value, "isMusicBackground", song.isMusicBackground);
+  int unlock = 0;
+  JsonFields::ReadInt(value, "unlockType", unlock);
+  if (unlock >= static_cast<int>(UnlockType::NONE) && unlock <= static_cast<int>(UnlockType::ADS)) {
+    song.unlockType = static_cast<UnlockType>(unlock);
+  }
+  JsonFields::ReadInt(value, "unlockValue", song.unlockValue);
+  JsonFields::ReadInt(value, "star", song.star);
+  return song;
+}
+
+nlohmann::ordered_json SongData::ListToJsonValue(const List& songs) {
+  nlohmann::ordered_json value = nlohmann::ordered_json::array();
+  for (const auto& song : songs) {
+    if (song) value.push_back(song->ToJsonValue());
+  }
+  return value;
+}
+
+SongData::List SongData::ListFromJsonValue(const nlohmann::json& value) {
+  List songs;
+  if (!value.is_array()) return songs;
+  songs.reserve(value.size());
+  for (const auto& element : value) {
+    if (element.is_object()) songs.push_back(std::make_shared<SongData>(FromJsonValue(element)));
+  }
+  return songs;
+}
+
+}  // namespace tovo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "data/SongData.h"
+
+namespace tovo {
+
+// The player's profile, kept as one JSON document under "userData" in the preference
+// store. One instance per run, owned by the screen flow and changed in place.
+struct UserData {
+  static constexpr const char* kPrefsKey = "userData";
+
+  int playCount = 0;  // successful loads, that is launches
+  int money = 0;
+  // Display order: the file-picker entry, the local songs, then the catalog songs.
+  SongData::List songList;
+
+  // This run's profile. A stored text that does not parse is replaced by the empty
+  // profile at once; the successful load is counted in playCount, stored by the next Save().
+  static UserData Load();
+  // Writes the profile and flushes the store before returning.
+  void Save() const;
+  // playCount 0, money 0, a new empty songList; then Save().
+  void Clear();
+
+  std::string ToJson() const;
+  // nullopt when the text is not a JSON object; `error` then says why. Wrong-typed
+  // members keep the new-profile values.
+  static std::optional<UserData> FromJson(const std::string& text, std::string& error);
+};
+
+}  // namespace tovo

@@ -1,0 +1,259 @@
+#include "data/CatalogMerge.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tovo {
+namespace {
+
+std::shared_ptr<SongData> Song(int id, const std::string& code, const std::string& time = "2023-01-01T00:00:00Z") {
+  auto song = std::make_shared<SongData>();
+  song->id = id;
+  song->code = code;
+  song->name = "name " + code;
+  song->detail = "detail " + code;
+  song->urlAudio = "http://songs/" + code + ".mp3";
+  song->updateTime = time;
+  song->beat = BeatData{1000 + id, {1000 + id, 2000 + id}};
+  return song;
+}
+
+std::shared_ptr<SongData> Local(const std::string& file) {
+  auto song = std::make_shared<SongData>();
+  song->code = file;
+  song->name = file;
+  song->detail = "From Local";
+  song->urlAudio = "/music/" + file;
+  song->isLocal = true;
+  return song;
+}
+
+std::vector<std::string> Codes(const UserData& profile) {
+  std::vector<std::string> codes;
+  for (const auto& song : profile.songList) codes.push_back(song->code);
+  return codes;
+}
+
+GameData Catalog(SongData::List tracks) { return GameData{std::move(tracks)}; }
+
+TEST(CatalogMerge, FirstLaunchListsCatalogInIdOrderWithRepeatingLocks) {
+  UserData profile;
+  auto priced = Song(1, "one");
+  priced->unlockType = UnlockType::MONEY;  // lock values in the catalog are not used
+  priced->unlockValue = 999;
+  priced->star = 3;
+  const GameData catalog = Catalog({Song(4, "four"), priced, Song(3, "three"), Song(2, "two"), Song(5, "five")});
+
+  ASSERT_TRUE(CatalogMerge::Merge(profile, catalog));
+  EXPECT_EQ(Codes(profile), (std::vector<std::string>{"select_file", "one", "two", "three", "four", "five"}));
+
+  const SongData& picker = *profile.songList[0];
+  EXPECT_EQ(picker.id, -1);
+  EXPECT_EQ(picker.name, "Play My Song");
+  EXPECT_EQ(picker.unlockType, UnlockType::NONE);
+  EXPECT_FALSE(picker.beat.has_value());
+  EXPECT_EQ(picker.urlAudio, "");
+
+  const UnlockType pattern[] = {UnlockType::NONE, UnlockType::MONEY, UnlockType::ADS, UnlockType::NONE,
+                                UnlockType::MONEY};
+  for (int i = 0; i < 5; ++i) {
+    const SongData& song = *profile.songList[i + 1];
+    SCOPED_TRACE(song.code);
+    EXPECT_EQ(song.id, i + 1);
+    EXPECT_EQ(song.unlockType, pattern[i]);
+    EXPECT_EQ(song.unlockValue, 10 * i);
+    EXPECT_EQ(song.star, 0);
+    EXPECT_EQ(song.bestScore, 0);
+    EXPECT_EQ(song.detail, "detail " + song.code);
+    EXPECT_EQ(song.BeatStart(), 1000 + song.id);
+  }
+}
+
+TEST(CatalogMerge, EqualIdsKeepDocumentOrder) {
+  UserData profile;
+  ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog({Song(2, "b1"), Song(1, "a"), Song(2, "b2"), Song(2, "b3")})));
+  EXPECT_EQ(Codes(profile), (std::vector<std::string>{"select_file", "a", "b1", "b2", "b3"}));
+}
+
+TEST(CatalogMerge, PriceAdvancesForSongsThePlayerAlreadyHas) {
+  UserData profile;
+  auto owned = Song(1, "owned");
+  owned->unlockType = UnlockType::NONE;
+  owned->unlockValue = 0;
+  profile.songList.push_back(owned);
+  ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog({Song(1, "owned"), Song(2, "fresh")})));
+  const SongData& fresh = *profile.songList[2];
+  EXPECT_EQ(fresh.unlockType, UnlockType::MONEY);
+  EXPECT_EQ(fresh.unlockValue, 10);
+}
+
+class SavedSongUpdate : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+
+  void Reset() {
+    saved = Song(7, "hit", "2023-01-01T00:00:00Z");
+    saved->name = "Old name";
+    saved->detail = "Old detail";
+    saved->urlAudio = "http://old/hit.mp3";
+    saved->beat = BeatData{1, {1, 2, 3}};
+    saved->star = 2;
+    saved->bestScore = 140;
+    saved->unlockType = UnlockType::ADS;
+    saved->unlockValue = 20;
+    saved->isMusicBackground = true;
+    profile.songList = {saved};
+
+    fromCatalog = Song(9, "hit");
+    fromCatalog->name = "New name";
+    fromCatalog->detail = "New detail";
+    fromCatalog->urlAudio = "http://new/hit.mp3";
+    fromCatalog->beat = BeatData{500, {500, 900}};
+  }
+
+  const SongData& Merged() {
+    EXPECT_TRUE(CatalogMerge::Merge(profile, Catalog({fromCatalog})));
+    EXPECT_EQ(profile.songList.size(), 2u);
+    return *profile.songList.back();
+  }
+
+  void ExpectProgressKept(const SongData& song) {
+    EXPECT_EQ(song.id, 7);  // the saved id stays
+    EXPECT_EQ(song.detail, "Old detail");
+    EXPECT_EQ(song.star, 2);
+    EXPECT_EQ(song.bestScore, 140);
+    EXPECT_EQ(song.unlockType, UnlockType::ADS);
+    EXPECT_EQ(song.unlockValue, 20);
+    EXPECT_FALSE(song.isMusicBackground);
+    EXPECT_FALSE(song.isLocal);
+    // Beat data always come from the catalog.
+    ASSERT_TRUE(song.beat.has_value());
+    EXPECT_EQ(song.beat->start, 500);
+    EXPECT_EQ(song.beat->list, (std::vector<int64_t>{500, 900}));
+  }
+
+  UserData profile;
+  std::shared_ptr<SongData> saved;
+  std::shared_ptr<SongData> fromCatalog;
+};
+
+TEST_F(SavedSongUpdate, CatalogTextsWinWhenNewerOrWhenATimeDoesNotParse) {
+  const struct {
+    const char* savedTime;
+    const char* catalogTime;
+    bool catalogWins;
+  } cases[] = {
+      {"2023-01-01T00:00:00Z", "2023-01-01T00:00:01Z", true},
+      {"2023-01-01T00:00:00Z", "2022-12-31T23:59:59Z", false},
+      {"2023-01-01 10:00", "2023-01-01T12:00+02:00", false},  // the same instant is not newer
+      {"2023-01-01T09:00:00+09:00", "2023-01-01T01:00:00Z", true},
+      {"", "2023-05-01", true},
+      {"2023-01-01", "next week", true},
+      {"2023-02-29", "2023-01-01", true},
+      {"soon", "later", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.savedTime) + " vs " + c.catalogTime);
+    Reset();
+    saved->updateTime = c.savedTime;
+    fromCatalog->updateTime = c.catalogTime;
+    const SongData& song = Merged();
+    ExpectProgressKept(song);
+    EXPECT_EQ(song.name, c.catalogWins ? "New name" : "Old name");
+    EXPECT_EQ(song.urlAudio, c.catalogWins ? "http://new/hit.mp3" : "http://old/hit.mp3");
+    EXPECT_EQ(song.updateTime, c.catalogWins ? c.catalogTime : c.savedTime);
+  }
+}
+
+TEST_F(SavedSongUpdate, CatalogWithoutBeatLeavesTheSongWithout) {
+  fromCatalog->beat.reset();
+  const SongData& song = Merged();
+  EXPECT_FALSE(song.beat.has_value());
+  EXPECT_EQ(song.BeatStart(), 0);
+}
+
+TEST(CatalogMerge, LocalSongsFollowThePickerInReverseSavedOrder) {
+  UserData profile;
+  auto a = Local("a.mp3");
+  a->star = 1;
+  a->bestScore = 12;
+  a->isMusicBackground = true;
+  a->beat = BeatData{5, {5}};
+  profile.songList = {Song(1, "cat"), a, Local("b.mp3")};
+
+  ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog({Song(1, "cat"), Song(2, "new")})));
+  EXPECT_EQ(Codes(profile), (std::vector<std::string>{"select_file", "b.mp3", "a.mp3", "cat", "new"}));
+
+  const SongData& copy = *profile.songList[2];
+  EXPECT_NE(&copy, a.get());
+  EXPECT_TRUE(copy.isLocal);
+  EXPECT_EQ(copy.detail, "From Local");
+  EXPECT_EQ(copy.urlAudio, "/music/a.mp3");
+  EXPECT_EQ(copy.star, 1);
+  EXPECT_EQ(copy.bestScore, 12);
+  EXPECT_FALSE(copy.isMusicBackground);
+  EXPECT_FALSE(copy.beat.has_value());
+}
+
+TEST(CatalogMerge, NoSongKeepsItsMenuMusicMark) {
+  UserData profile;
+  auto playing = Song(1, "one");
+  playing->isMusicBackground = true;
+  profile.songList = {playing, Local("mine.mp3")};
+  profile.songList[1]->isMusicBackground = true;
+  ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog({Song(1, "one")})));
+  for (const auto& song : profile.songList) EXPECT_FALSE(song->isMusicBackground) << song->code;
+}
+
+TEST(CatalogMerge, WithdrawnSongsAndSongsWithoutCodeAreDropped) {
+  UserData profile;
+  auto withdrawn = Song(3, "gone");
+  withdrawn->star = 3;
+  profile.songList = {Song(1, "stay"), withdrawn, Song(4, "")};
+  ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog({Song(1, "stay")})));
+  EXPECT_EQ(Codes(profile), (std::vector<std::string>{"select_file", "stay"}));
+}
+
+TEST(CatalogMerge, DuplicateSavedCodesUseTheFirst) {
+  UserData profile;
+  auto first = Song(1, "twice");
+  first->star = 1;
+  auto second = Song(1, "twice");
+  second->star = 3;
+  profile.songList = {first, second};
+  ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog({Song(1, "twice")})));
+  ASSERT_EQ(profile.songList.size(), 2u);
+  EXPECT_EQ(profile.songList[1]->star, 1);
+}
+
+TEST(CatalogMerge, PickerEntryIsNeverDoubled) {
+  UserData profile;
+  ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog({Song(1, "one")})));
+  ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog({Song(1, "one")})));
+  EXPECT_EQ(Codes(profile), (std::vector<std::string>{"select_file", "one"}));
+
+  // A catalog that lists the picker itself gets no second one.
+  UserData other;
+  ASSERT_TRUE(CatalogMerge::Merge(other, Catalog({Song(1, "one"), Song(0, "select_file")})));
+  EXPECT_EQ(Codes(other), (std::vector<std::string>{"select_file", "one"}));
+}
+
+TEST(CatalogMerge, CatalogWithoutPlayableSongsKeepsTheList) {
+  const GameData catalogs[] = {Catalog({}), Catalog({Song(-1, "odd")}), Catalog({nullptr})};
+  for (const auto& catalog : catalogs) {
+    UserData profile;
+    auto playing = Song(1, "one");
+    playing->isMusicBackground = true;
+    profile.songList = {playing, Local("mine.mp3")};
+    const auto before = profile.songList;
+    EXPECT_FALSE(CatalogMerge::Merge(profile, catalog));
+    EXPECT_EQ(profile.songList, before);
+    EXPECT_TRUE(profile.songList[0]->isMusicBackground);
+  }
+}
+
+}  // namespace
+}  // namespace tovo

@@ -1,0 +1,134 @@
+#include "data/SongData.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+
+#include "data/JsonHelper.h"
+
+namespace tovo {
+namespace {
+
+std::string Write(const SongData& song) { return JsonHelper::Dump(song.ToJsonValue()); }
+SongData Read(const std::string& text) { return SongData::FromJsonValue(nlohmann::json::parse(text)); }
+
+TEST(SongDataJson, NewRecordWritesEveryMemberInOrder) {
+  EXPECT_EQ(Write(SongData{}),
+            R"({"id":0,"code":"","name":"","detail":"","urlAudio":"","updateTime":"",)"
+            R"("beat":{"start":0,"list":[]},"isLocal":false,"bestScore":0,"isMusicBackground":false,)"
+            R"("unlockType":0,"unlockValue":0,"star":0})");
+}
+
+TEST(SongDataJson, FilledRecordWritesItsValues) {
+  SongData song;
+  song.id = 7;
+  song.code = "c7";
+  song.name = "Seven";
+  song.detail = "d";
+  song.urlAudio = "http://host/c7.mp3";
+  song.updateTime = "2023-06-15T12:00:00Z";
+  song.beat = BeatData{1500, {1500, 2000}};
+  song.isLocal = true;
+  song.bestScore = 42;
+  song.isMusicBackground = true;
+  song.unlockType = UnlockType::MONEY;
+  song.unlockValue = 30;
+  song.star = 3;
+  EXPECT_EQ(Write(song),
+            R"({"id":7,"code":"c7","name":"Seven","detail":"d","urlAudio":"http://host/c7.mp3",)"
+            R"("updateTime":"2023-06-15T12:00:00Z","beat":{"start":1500,"list":[1500,2000]},"isLocal":true,)"
+            R"("bestScore":42,"isMusicBackground":true,"unlockType":1,"unlockValue":30,"star":3})");
+}
+
+TEST(SongDataJson, SongWithoutBeatComesBackWithEmptyBeat) {
+  SongData song;
+  song.code = "local.mp3";
+  ASSERT_FALSE(song.beat.has_value());
+  EXPECT_EQ(song.BeatStart(), 0);
+  EXPECT_TRUE(song.BeatList().empty());
+
+  const SongData back = Read(Write(song));
+  ASSERT_TRUE(back.beat.has_value());
+  EXPECT_EQ(back.beat->start, 0);
+  EXPECT_TRUE(back.beat->list.empty());
+  EXPECT_EQ(back.name, "");
+  EXPECT_EQ(back.detail, "");
+  EXPECT_EQ(back.urlAudio, "");
+  EXPECT_EQ(back.updateTime, "");
+}
+
+TEST(SongDataJson, ReadsMembersInAnyOrderAndIgnoresUnknownOnes) {
+  const SongData song = Read(R"({"star":2,"extra":{"x":[1,2]},"unlockType":2,"code":"a","id":3,"beat":null})");
+  EXPECT_EQ(song.star, 2);
+  EXPECT_EQ(song.unlockType, UnlockType::ADS);
+  EXPECT_EQ(song.code, "a");
+  EXPECT_EQ(song.id, 3);
+  EXPECT_FALSE(song.beat.has_value());
+  EXPECT_EQ(Write(song).find("extra"), std::string::npos);
+}
+
+TEST(SongDataJson, BeatTicksKeepAll64Bits) {
+  SongData song;
+  const int64_t big = std::numeric_limits<int64_t>::max();
+  const int64_t small = std::numeric_limits<int64_t>::min();
+  song.beat = BeatData{9007199254740993, {big, small, 9007199254740993}};  // 2^53 + 1 is not a double
+  const SongData back = Read(Write(song));
+  ASSERT_TRUE(back.beat.has_value());
+  EXPECT_EQ(back.beat->start, 9007199254740993);
+  EXPECT_EQ(back.beat->list, (std::vector<int64_t>{big, small, 9007199254740993}));
+}
+
+// Damaged members must never stop a profile from loading: each one keeps the new-record value.
+TEST(SongDataJson, WrongTypedMembersReadAsMissing) {
+  const SongData song = Read(
+      R"({"id":"7","code":5,"name":null,"detail":[],"urlAudio":{},"updateTime":true,)"
+      R"("beat":"none","isLocal":1,"bestScore":1e300,"isMusicBackground":"true",)"
+      R"("unlockType":9,"unlockValue":99999999999,"star":[3]})");
+  EXPECT_EQ(song.id, 0);
+  EXPECT_EQ(song.code, "");
+  EXPECT_EQ(song.name, "");
+  EXPECT_EQ(song.detail, "");
+  EXPECT_EQ(song.urlAudio, "");
+  EXPECT_EQ(song.updateTime, "");
+  EXPECT_FALSE(song.beat.has_value());
+  EXPECT_FALSE(song.isLocal);
+  EXPECT_EQ(song.bestScore, 0);
+  EXPECT_FALSE(song.isMusicBackground);
+  EXPECT_EQ(song.unlockType, UnlockType::NONE);
+  EXPECT_EQ(song.unlockValue, 0);
+  EXPECT_EQ(song.star, 0);
+}
+
+TEST(SongDataJson, DamagedBeatKeepsWhatItCan) {
+  const SongData song = Read(R"({"beat":{"start":"x","list":[100,"y",200.9,null,1e30,300]}})");
+  ASSERT_TRUE(song.beat.has_value());
+  EXPECT_EQ(song.beat->start, 0);
+  EXPECT_EQ(song.beat->list, (std::vector<int64_t>{100, 200, 300}));
+
+  const SongData noList = Read(R"({"beat":{"start":5,"list":7}})");
+  ASSERT_TRUE(noList.beat.has_value());
+  EXPECT_EQ(noList.beat->start, 5);
+  EXPECT_TRUE(noList.beat->list.empty());
+}
+
+TEST(SongDataJson, FractionalNumbersAreCutToIntegers) {
+  EXPECT_EQ(Read(R"({"bestScore":1.5,"unlockType":2.0})").bestScore, 1);
+  EXPECT_EQ(Read(R"({"unlockType":2.0})").unlockType, UnlockType::ADS);
+}
+
+// A file picked on the phone may have a name that is not UTF-8; saving must still work.
+TEST(SongDataJson, InvalidUtf8TextIsReplacedNotFatal) {
+  SongData song;
+  song.name = std::string("song\xFF\xFE.mp3");
+  song.urlAudio = "/music/" + song.name;
+  std::string text;
+  ASSERT_NO_THROW(text = Write(song));
+  const SongData back = Read(text);
+  EXPECT_EQ(back.name, "song\xEF\xBF\xBD\xEF\xBF\xBD.mp3");
+  EXPECT_EQ(back.urlAudio, "/music/song\xEF\xBF\xBD\xEF\xBF\xBD.mp3");
+}
+
+}  // namespace
+}  // namespace tovo
