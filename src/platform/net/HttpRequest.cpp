@@ -1,0 +1,92 @@
+#include "platform/net/HttpRequest.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/engine/Log.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpTransfer.h"
+
+namespace engine {
+namespace {
+
+constexpr int64_t kDefaultMaxBodyBytes = int64_t{256} * 1024 * 1024;
+std::atomic<int64_t> maxBodyBytes{kDefaultMaxBodyBytes};
+
+const std::string kNoText;
+const std::vector<uint8_t> kNoBytes;
+
+// Leaves out user names, passwords and query strings, which may carry secrets.
+std::string LoggableUrl(const std::string& url) {
+  std::string shown = url.substr(0, url.find_first_of("?#"));
+  const size_t scheme = shown.find("://");
+  if (scheme == std::string::npos) return shown;
+  const size_t hostStart = scheme + 3;
+  const size_t hostEnd = shown.find('/', hostStart);
+  const size_t at = shown.rfind('@', hostEnd == std::string::npos ? shown.size() : hostEnd);
+  if (at != std::string::npos && at >= hostStart) shown.erase(hostStart, at + 1 - hostStart);
+  return shown;
+}
+
+}  // namespace
+
+std::shared_ptr<HttpRequest> HttpRequest::Get(const std::string& url) {
+  auto transfer = std::make_shared<HttpTransfer>(url, maxBodyBytes.load(std::memory_order_relaxed));
+  HttpClient::Instance().Start(transfer);
+  return std::shared_ptr<HttpRequest>(new HttpRequest(std::move(transfer)));
+}
+
+HttpRequest::HttpRequest(std::shared_ptr<HttpTransfer> transfer) : transfer_(std::move(transfer)) {}
+
+HttpRequest::~HttpRequest() { HttpClient::Instance().Release(std::move(transfer_)); }
+
+bool HttpRequest::Finished() const {
+  HttpTransfer& t = *transfer_;
+  if (!t.done.load(std::memory_order_acquire)) return false;
+  // Logged here, on the thread that reads the request, so the lines keep the game's order.
+  if (!t.error.empty() && !t.failureLogged.exchange(true, std::memory_order_relaxed)) {
+    Log::Format("HTTP GET {} failed: {}", LoggableUrl(t.url), t.detail);
+  }
+  return true;
+}
+
+bool HttpRequest::isDone() const { return Finished(); }
+
+float HttpRequest::progress() const {
+  if (Finished()) return 1.0f;
+  const int64_t expected = transfer_->expected.load(std::memory_order_relaxed);
+  if (expected <= 0) return 0.0f;
+  const int64_t received = transfer_->received.load(std::memory_order_relaxed);
+  return static_cast<float>(std::min(1.0, static_cast<double>(received) / static_cast<double>(expected)));
+}
+
+const std::string& HttpRequest::error() const { return Finished() ? transfer_->error : kNoText; }
+
+bool HttpRequest::tooLarge() const { return Finished() && transfer_->tooLarge; }
+
+int64_t HttpRequest::downloadedBytes() const {
+  return transfer_->received.load(std::memory_order_relaxed);
+}
+
+const std::vector<uint8_t>& HttpRequest::bytes() const {
+  return Finished() ? transfer_->body : kNoBytes;
+}
+
+std::string HttpRequest::text() const {
+  const std::vector<uint8_t>& body = bytes();
+  return std::string(body.begin(), body.end());
+}
+
+long HttpRequest::responseCode() const { return Finished() ? transfer_->responseCode : 0; }
+
+const std::string& HttpRequest::url() const { return transfer_->url; }
+
+int HttpRequest::PendingCount() { return HttpTransfer::Pending(); }
+
+void HttpRequest::SetMaxBodyBytes(int64_t bytes) {
+  maxBodyBytes.store(std::max<int64_t>(0, bytes), std::memory_order_relaxed);
+}
+
+int64_t HttpRequest::MaxBodyBytes() { return maxBodyBytes.load(std::memory_order_relaxed); }
+
+}  // namespace engine

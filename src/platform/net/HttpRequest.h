@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct HttpTransfer;
+
+// A GET of an http, https or file:// URL. The transfer runs on the HTTP worker thread;
+// the game polls this object once per frame. Reading its state takes no lock and allocates
+// nothing. Dropping the last reference aborts the transfer without waiting for it.
+class HttpRequest {
+ public:
+  // Starts at once.
+  static std::shared_ptr<HttpRequest> Get(const std::string& url);
+
+  ~HttpRequest();
+  HttpRequest(const HttpRequest&) = delete;
+  HttpRequest& operator=(const HttpRequest&) = delete;
+
+  // Finished, with success or failure.
+  bool isDone() const;
+  // Received bytes over Content-Length while that is known, 0 while it is not; exactly 1
+  // once done, whatever the outcome.
+  float progress() const;
+  // Empty on success; otherwise curl's wording for the failure, such as "Couldn't resolve
+  // host name". HTTP 4xx and 5xx answers are failures. Empty until done.
+  const std::string& error() const;
+  // The body passed the size limit; error() is set too.
+  bool tooLarge() const;
+  // Body bytes received so far (kept after a failure, whose body itself is dropped).
+  int64_t downloadedBytes() const;
+  // The whole body once done and successful; empty before that.
+  const std::vector<uint8_t>& bytes() const;
+  std::string text() const;
+  // The final HTTP status once done (0 for file:// and when no answer came).
+  long responseCode() const;
+  const std::string& url() const;
+
+  // Requests started and neither done nor released yet.
+  static int PendingCount();
+  // Largest body a new request accepts (default 256 MiB); larger ones fail as tooLarge.
+  static void SetMaxBodyBytes(int64_t bytes);
+  static int64_t MaxBodyBytes();
+
+ private:
+  explicit HttpRequest(std::shared_ptr<HttpTransfer> transfer);
+  // True once done; the first look at a failed request writes its details to the log.
+  bool Finished() const;
+
+  std::shared_ptr<HttpTransfer> transfer_;
+};
+
+}  // namespace engine
