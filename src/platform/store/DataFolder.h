@@ -11,6 +11,7 @@ class DataFolder {
  public:
   static std::filesystem::path Resolve(const std::string& commandLineDir = "");
   static void Set(const std::filesystem::path& dir);  // creates it when missing
+  // The folder given to Set(); before any Set() call, Resolve() is set on first use.
   static const std::filesystem::path& Get();
   static std::string PersistentDataPath();  // Get() as text, as the loaders use it
 };

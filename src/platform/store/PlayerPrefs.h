@@ -8,13 +8,16 @@ namespace engine {
 // The persistent key-value preference store: int and text values, one SQLite
 // database in the data folder. A value set is readable at once; Save() makes every
 // change since the last Save() durable in one transaction before it returns.
-// All members are static and act on the store opened last.
+// All members are static and act on the store opened last. Until a store is opened
+// it behaves as an empty in-memory store. Meant for the main thread; calls from
+// elsewhere are serialised rather than unsafe.
 class PlayerPrefs {
  public:
   // Opens (creating when needed) the store in `dataDir`. A damaged database is moved
   // aside and a fresh one started; an unusable folder falls back to memory. Both
   // cases write a log line. Returns false only when it fell back to memory.
   static bool Open(const std::filesystem::path& dataDir);
+  static bool Open();  // in DataFolder::Get()
   static void OpenInMemory();
   static void Close();  // flushes first
 
@@ -26,6 +29,11 @@ class PlayerPrefs {
   static void DeleteKey(const std::string& key);
   static void DeleteAll();
   static void Save();
+
+  // False while the values live in memory only (never opened, opened in memory, or
+  // the folder was unusable).
+  static bool IsPersistent();
+  static constexpr const char* kFileName = "prefs.db";
 };
 
 }  // namespace engine

@@ -1,0 +1,185 @@
+#include "platform/store/PrefsDatabase.h"
+
+#include <climits>
+#include <cstring>
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+namespace engine {
+namespace {
+
+constexpr int kKindInt = 0;
+constexpr int kKindText = 1;
+
+// While opening, a file that is not ours (a plain error on our own schema) is as
+// untrustworthy as a broken one; later only real corruption counts.
+bool IsDamage(int rc, bool opening) {
+  const int primary = rc & 0xff;
+  if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return true;
+  return opening && (primary == SQLITE_ERROR || primary == SQLITE_SCHEMA ||
+                     primary == SQLITE_FORMAT || primary == SQLITE_MISMATCH);
+}
+
+bool BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
+  if (text.size() > static_cast<size_t>(INT_MAX)) return false;
+  return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC) ==
+         SQLITE_OK;
+}
+
+std::string ColumnText(sqlite3_stmt* stmt, int column) {
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+  const int size = sqlite3_column_bytes(stmt, column);
+  return bytes && size > 0 ? std::string(bytes, static_cast<size_t>(size)) : std::string();
+}
+
+}  // namespace
+
+PrefsDatabase::~PrefsDatabase() { Close(); }
+
+PrefsDatabase::OpenResult PrefsDatabase::Open(const std::filesystem::path& file, PrefsMap& out) {
+  Close();
+  error_.clear();
+  lastDamage_ = false;
+  skipped_ = 0;
+  opening_ = true;
+
+  const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  bool ok = rc == SQLITE_OK || Fail(rc, "open");
+  if (ok) {
+    sqlite3_extended_result_codes(db_, 1);
+    // A second copy of the game holding the lock briefly should not cost us the store.
+    sqlite3_busy_timeout(db_, 250);
+    // WAL with FULL sync makes a commit durable through power loss, not only a crash.
+    ok = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=FULL") && CheckIntegrity() &&
+         Exec("CREATE TABLE IF NOT EXISTS prefs ("
+              "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value NOT NULL)") &&
+         Prepare("INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
+                 "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                 &upsert_) &&
+         Prepare("DELETE FROM prefs WHERE key = ?1", &remove_) && LoadAll(out);
+  }
+  opening_ = false;
+  if (ok) return OpenResult::Ok;
+  const bool damaged = lastDamage_;
+  Close();
+  out.clear();
+  return damaged ? OpenResult::Damaged : OpenResult::Unavailable;
+}
+
+void PrefsDatabase::Close() {
+  sqlite3_finalize(upsert_);
+  sqlite3_finalize(remove_);
+  upsert_ = nullptr;
+  remove_ = nullptr;
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+bool PrefsDatabase::Commit(bool clearFirst, const std::vector<PrefsChange>& changes) {
+  lastDamage_ = false;
+  if (!db_) {
+    error_ = "store is not open";
+    return false;
+  }
+  if (!Exec("BEGIN IMMEDIATE")) return false;
+  if (WriteChanges(clearFirst, changes) && Exec("COMMIT")) return true;
+  // A failed COMMIT may already have rolled back; only undo what is still open.
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
+bool PrefsDatabase::WriteChanges(bool clearFirst, const std::vector<PrefsChange>& changes) {
+  if (clearFirst && !Exec("DELETE FROM prefs")) return false;
+  for (const PrefsChange& change : changes) {
+    sqlite3_stmt* stmt = change.value ? upsert_ : remove_;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    bool bound = BindText(stmt, 1, *change.key);
+    if (bound && change.value) {
+      const PrefsValue& v = *change.value;
+      bound = sqlite3_bind_int(stmt, 2, v.isText ? kKindText : kKindInt) == SQLITE_OK &&
+              (v.isText ? BindText(stmt, 3, v.text) : sqlite3_bind_int(stmt, 3, v.number) == SQLITE_OK);
+    }
+    if (!bound) {
+      error_ = "a key or value is too large to store";
+      return false;
+    }
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) return Fail(rc, "write");
+  }
+  return true;
+}
+
+bool PrefsDatabase::Exec(const char* sql) {
+  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  return rc == SQLITE_OK || Fail(rc, sql);
+}
+
+bool PrefsDatabase::Prepare(const char* sql, sqlite3_stmt** stmt) {
+  const int rc = sqlite3_prepare_v2(db_, sql, -1, stmt, nullptr);
+  return rc == SQLITE_OK || Fail(rc, "prepare");
+}
+
+bool PrefsDatabase::Fail(int rc, const char* what) {
+  const char* detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+  error_ = fmt::format("{} failed: {}", what, detail ? detail : sqlite3_errstr(rc));
+  lastDamage_ = IsDamage(rc, opening_);
+  return false;
+}
+
+bool PrefsDatabase::CheckIntegrity() {
+  sqlite3_stmt* stmt = nullptr;
+  if (!Prepare("PRAGMA quick_check", &stmt)) return false;
+  const int rc = sqlite3_step(stmt);
+  bool ok = false;
+  if (rc == SQLITE_ROW) {
+    const std::string verdict = ColumnText(stmt, 0);
+    ok = verdict == "ok";
+    if (!ok) {
+      // The report lists every fault on its own line; the first few say enough.
+      std::string summary = verdict.substr(0, 160);
+      for (char& c : summary) {
+        if (c == '\n') c = ' ';
+      }
+      error_ = fmt::format("integrity check failed: {}", summary);
+      lastDamage_ = true;
+    }
+  } else {
+    Fail(rc, "integrity check");
+  }
+  sqlite3_finalize(stmt);
+  return ok;
+}
+
+bool PrefsDatabase::LoadAll(PrefsMap& out) {
+  out.clear();
+  sqlite3_stmt* stmt = nullptr;
+  if (!Prepare("SELECT key, kind, value FROM prefs", &stmt)) return false;
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    PrefsValue value;
+    const int kind = sqlite3_column_int(stmt, 1);
+    const int type = sqlite3_column_type(stmt, 2);
+    if (kind == kKindInt && type == SQLITE_INTEGER) {
+      const sqlite3_int64 n = sqlite3_column_int64(stmt, 2);
+      if (n < INT_MIN || n > INT_MAX) {
+        ++skipped_;
+        continue;
+      }
+      value.number = static_cast<int>(n);
+    } else if (kind == kKindText && type == SQLITE_TEXT) {
+      value.isText = true;
+      value.text = ColumnText(stmt, 2);
+    } else {
+      ++skipped_;
+      continue;
+    }
+    out.insert_or_assign(ColumnText(stmt, 0), std::move(value));
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE || Fail(rc, "read");
+}
+
+}  // namespace engine
