@@ -1,0 +1,75 @@
+#include "data/GameSetting.h"
+
+#include "platform/engine/Log.h"
+#include "platform/store/PlayerPrefs.h"
+
+namespace tovo {
+
+GameSetting* GameSetting::instance = nullptr;
+std::function<void(const std::string&, float)> GameSetting::toastHook;
+std::function<void(bool)> GameSetting::changeMusicHook;
+
+namespace {
+
+constexpr const char* kSoundKey = "sound";
+constexpr const char* kMusicKey = "music";
+constexpr const char* kLanguageKey = "language";
+constexpr const char* kEnglish = "en";
+
+// Without a settings holder in the scene everything reads as on.
+bool SoundValueIsOn() { return !GameSetting::instance || GameSetting::instance->sound == 1; }
+bool MusicValueIsOn() { return !GameSetting::instance || GameSetting::instance->music == 1; }
+
+bool HaveInstance(const char* operation) {
+  if (GameSetting::instance) return true;
+  engine::Log::Write(std::string(operation) + ": no settings holder in the scene");
+  return false;
+}
+
+}  // namespace
+
+void GameSetting::Awake() {
+  instance = this;
+  sound = engine::PlayerPrefs::GetInt(kSoundKey, 1);
+  music = engine::PlayerPrefs::GetInt(kMusicKey, 1);
+  language = engine::PlayerPrefs::GetString(kLanguageKey, kEnglish);
+}
+
+void GameSetting::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+std::string GameSetting::GetSoundString() { return SoundValueIsOn() ? "ON" : "OFF"; }
+std::string GameSetting::GetMusicString() { return MusicValueIsOn() ? "ON" : "OFF"; }
+std::string GameSetting::GetLanguageString() { return "ENGLISH"; }
+bool GameSetting::IsSoundOn() { return SoundValueIsOn(); }
+bool GameSetting::IsMusicOn() { return MusicValueIsOn(); }
+
+void GameSetting::ChangeSound() {
+  if (!HaveInstance("ChangeSound")) return;
+  instance->sound = instance->sound == 1 ? 0 : 1;
+  engine::PlayerPrefs::SetInt(kSoundKey, instance->sound);
+  engine::PlayerPrefs::Save();
+}
+
+void GameSetting::ChangeMusic() {
+  if (!HaveInstance("ChangeMusic")) return;
+  instance->music = instance->music == 1 ? 0 : 1;
+  if (changeMusicHook) changeMusicHook(instance->music == 1);
+  engine::PlayerPrefs::SetInt(kMusicKey, instance->music);
+  engine::PlayerPrefs::Save();
+}
+
+void GameSetting::ChangeLanguage() {
+  if (!HaveInstance("ChangeLanguage")) return;
+  if (toastHook) {
+    toastHook("Coming soon...", 1.0f);
+  } else {
+    engine::Log::Write("Coming soon...");
+  }
+  instance->language = kEnglish;
+  engine::PlayerPrefs::SetString(kLanguageKey, instance->language);
+  engine::PlayerPrefs::Save();
+}
+
+}  // namespace tovo

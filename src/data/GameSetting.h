@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/engine/Behaviour.h"
+
+namespace tovo {
+
+// The player's settings: sound effects, music and language, kept in the preference
+// store under "sound", "music" and "language". Read once at creation; every change
+// is written and flushed at once.
+class GameSetting : public engine::Behaviour {
+ public:
+  static GameSetting* instance;
+
+  int sound = 1;  // 1 = on; any other value = off
+  int music = 1;  // 1 = on; any other value = off
+  std::string language = "en";
+
+  static std::string GetSoundString();
+  static std::string GetMusicString();
+  static std::string GetLanguageString();
+  static bool IsSoundOn();
+  static bool IsMusicOn();
+
+  // The settings screen's row actions.
+  static void ChangeSound();
+  static void ChangeMusic();
+  static void ChangeLanguage();
+
+  // Wired by the scene: the toast line (text, seconds) and the sound player's
+  // ChangeMusic(on), so the running menu music follows the setting at once. Unset,
+  // the toast text goes to the log and the music change reaches nobody.
+  static std::function<void(const std::string&, float)> toastHook;
+  static std::function<void(bool)> changeMusicHook;
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+};
+
+}  // namespace tovo

@@ -1,0 +1,236 @@
+#include "gameplay/GameCore.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/DataHelper.h"
+#include "data/SongData.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Random.h"
+
+namespace tovo {
+
+GameCore* GameCore::instance = nullptr;
+bool GameCore::IsDebug = false;
+int GameCore::rebornIndex = 0;
+
+namespace {
+
+constexpr float kLaneWidth = 2.75f;
+constexpr int kStartLane = 2;
+
+// Lower bound wins when the bounds cross, so odd tuning still gives a value.
+float ClampTo(float value, float lo, float hi) {
+  if (value < lo) return lo;
+  if (value > hi) return hi;
+  return value;
+}
+
+const GameCore& Tuning() {
+  static const GameCore defaults;
+  return GameCore::instance ? *GameCore::instance : defaults;
+}
+
+}  // namespace
+
+void GameCore::Awake() {
+  instance = this;
+  allBeats.clear();
+  lastState = nullptr;
+}
+
+void GameCore::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+float GameCore::JumpDistance() { return Tuning().jumpDistance; }
+float GameCore::JumpHeight() { return Tuning().jumpHeight; }
+float GameCore::DragDelta() { return Tuning().dragDelta; }
+float GameCore::SpeedReduceDelta() { return Tuning().speedReduceDelta; }
+float GameCore::SpeedUpPerLoop() { return Tuning().speedUpPerLoop; }
+tovo::GameState GameCore::GameState() { return Tuning().gameState; }
+
+MapStateList& GameCore::AllBeats() {
+  static MapStateList none;
+  return instance ? instance->allBeats : none;
+}
+
+void GameCore::ResetToStartTile() {
+  auto start = std::make_unique<MapState>();
+  start->lane = kStartLane;
+  start->isFirst = true;
+  start->hasFake = false;
+  lastState = start.get();
+  allBeats.clear();
+  allBeats.push_back(std::move(start));
+}
+
+bool GameCore::BuildGame(const std::vector<float>& timeBeats, int loop, float startTime,
+                         bool randomIgnore) {
+  if (timeBeats.empty()) {
+    engine::Log::Write("BuildGame: loop " + std::to_string(loop) + " has an empty timeline");
+    return false;
+  }
+  if (laneCount < 1) {
+    engine::Log::Write("BuildGame: laneCount must be at least 1");
+    return false;
+  }
+  // The tile to close is always the last one appended; a list emptied or replaced from
+  // outside must not leave it pointing at a freed tile.
+  if (allBeats.empty()) ResetToStartTile();
+  lastState = allBeats.back().get();
+
+  const int n = static_cast<int>(timeBeats.size());
+  const float loopLength = timeBeats[n - 1];
+  const int middleLane = static_cast<int>(std::ceil(laneCount * 0.5));
+
+  planeMoveFrequency = static_cast<int>(std::floor(10 - 1.5 * loop));
+  planeFakeFrequency = static_cast<int>(std::floor(15 - 1.5 * loop));
+  sameLaneCount = 0;
+  planeQueueCount = 0;
+  playedTimePercent = 0;
+  planeMoveCount = 0;
+
+  float pendingLength = jumpDistance;
+  float pendingHeight = jumpHeight;
+  int skipGap = 15;
+  int sinceSkip = 0;
+  bool skipNext = false;
+
+  allBeats.reserve(allBeats.size() + static_cast<size_t>(n));
+  for (int j = 1; j < n; ++j) {
+    // A skipped beat makes no tile; the tile before it hops long and high over the gap.
+    if (skipNext) {
+      pendingLength = 2 * jumpDistance;
+      pendingHeight = 1.25f * jumpHeight;
+      skipNext = false;
+      continue;
+    }
+
+    const int k = static_cast<int>(allBeats.size());
+    if (planeMoveFrequency > 0 && k % planeMoveFrequency == planeMoveFrequency - 1 &&
+        planeQueueCount == 0) {
+      planeQueueCount = std::min(playedTimePercent / 3 + 1, 3);
+    }
+
+    const float at = timeBeats[j] + startTime;
+
+    MapState& prev = *lastState;
+    prev.duration = at - prev.atTime;
+    if (randomIgnore) {
+      prev.length = pendingLength;
+      prev.height = pendingHeight;
+      pendingLength = jumpDistance;
+      pendingHeight = jumpHeight;
+    } else {
+      prev.length = ClampTo(prev.duration * jumpDistance / 0.4f, jumpDistance * jumpDistanceMinDelta,
+                            jumpDistance * jumpDistanceMaxDelta);
+      prev.height = ClampTo(2 * prev.duration * jumpHeight, jumpHeight * jumpHeightMinDelta,
+                            jumpHeight * jumpHeightMaxDelta);
+    }
+
+    int lane;
+    const int r = k % n;
+    if (r < 3) {
+      lane = middleLane;
+    } else if (r <= 9) {
+      const int u = engine::Random::RangeInclusive(-1, 1);
+      lane = ((prev.lane + u + laneCount) % laneCount) + 1;
+    } else {
+      const int v = engine::Random::RangeInclusive(0, laneCount - 1);
+      lane = ((prev.lane + v) % laneCount) + 1;
+    }
+
+    if (lane == prev.lane) {
+      if (++sameLaneCount == 3) {
+        lane = ((prev.lane + laneCount + 1) % laneCount) + 1;
+        sameLaneCount = 0;
+      }
+    } else {
+      sameLaneCount = 0;
+    }
+
+    int percent = 0;
+    int checkPoint = 0;
+    const int p = playedTimePercent;
+    const float intoLoop = at - static_cast<float>(loop) * loopLength;
+    if (p <= 8 && intoLoop >= static_cast<double>(loopLength * static_cast<float>(p + 1)) * 0.1) {
+      if (p == 2) {
+        checkPoint = 1;
+      } else if (p == 5) {
+        checkPoint = 2;
+      } else if (p == 8) {
+        checkPoint = 3;
+      } else {
+        percent = 10 * (p + 1);
+      }
+      playedTimePercent = p + 1;
+      planeMoveFrequency = engine::Random::RangeInclusive(5, 13 - p);
+      planeFakeFrequency = engine::Random::RangeInclusive(1, 18 - p);
+    }
+
+    const float speedMove =
+        planeQueueCount > 0 ? std::min(1.0f + 0.1f * static_cast<float>(planeMoveCount), 6.0f) : 0.0f;
+
+    auto tile = std::make_unique<MapState>();
+    tile->index = k;
+    tile->lane = lane;
+    tile->atTime = at;
+    tile->speedMove = speedMove;
+    tile->percent = percent;
+    tile->checkPoint = checkPoint;
+    tile->isFirst = j == 1 && loop > 0;
+    tile->loop = loop;
+    tile->isEnd = j == n - 1;
+    tile->hasFake = speedMove == 0.0f && planeFakeFrequency > 0 &&
+                    k % planeFakeFrequency == planeFakeFrequency - 1 && playedTimePercent >= 7;
+    tile->pointZ = prev.pointZ + prev.length;
+    tile->pointX = static_cast<float>(lane - middleLane) * kLaneWidth;
+    lastState = tile.get();
+    allBeats.push_back(std::move(tile));
+
+    if (randomIgnore && sinceSkip >= skipGap && j >= 5 && j < n - 5) {
+      skipGap = engine::Random::RangeInclusive(15, 39);
+      skipNext = true;
+      sinceSkip = 0;
+    }
+    ++sinceSkip;
+
+    if (speedMove != 0.0f) {
+      --planeQueueCount;
+      ++planeMoveCount;
+    }
+  }
+  return true;
+}
+
+bool GameCore::BuildLevel(const std::vector<float>& timeBeats, bool randomIgnore) {
+  ResetToStartTile();
+  if (timeBeats.empty()) {
+    engine::Log::Write("BuildLevel: the song's timeline is empty");
+    return false;
+  }
+  float startTime = 0.0f;
+  for (int loop = 0; loop < loopLevel; ++loop) {
+    BuildGame(timeBeats, loop, startTime, randomIgnore);
+    startTime += timeBeats.back();
+    engine::Log::Format("startTime: {}", startTime);
+  }
+  // A start tile alone would count as a finished level at the first hop.
+  if (allBeats.size() < 2) {
+    engine::Log::Write("BuildLevel: the song's timeline gives no tile to hop to");
+    ResetToStartTile();
+    return false;
+  }
+  return true;
+}
+
+bool GameCore::BuildLevel(const SongData& song, int storedBpm) {
+  // Every loop's timeline comes out the same, so it is made once.
+  const bool fromTicks = song.beat.has_value() && song.beat->start != 0;
+  if (fromTicks) return BuildLevel(DataHelper::LongsToList(song.beat->start, song.beat->list), false);
+  float minNote = 0.0f;
+  return BuildLevel(DataHelper::BpmToList(storedBpm, minNote), true);
+}
+
+}  // namespace tovo
