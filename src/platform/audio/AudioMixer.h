@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "platform/audio/SoftLimiter.h"
+
+namespace engine {
+
+class AudioSource;
+
+// Sums every live AudioSource into interleaved stereo float at the device rate.
+// The device calls Mix() from its own thread; sources change their state from the
+// main thread under the same short lock. Mixing allocates nothing.
+class AudioMixer {
+ public:
+  static constexpr int kDefaultRate = 48000;
+
+  explicit AudioMixer(int sampleRate = kDefaultRate);
+  ~AudioMixer();
+  AudioMixer(const AudioMixer&) = delete;
+  AudioMixer& operator=(const AudioMixer&) = delete;
+
+  // Overwrites `frames` stereo frames of `out`.
+  void Mix(float* out, int frames);
+
+  int sampleRate() const;
+  // Devices set their rate when they open; sources follow at the next Mix().
+  void SetSampleRate(int sampleRate);
+  float masterVolume() const;
+  void SetMasterVolume(float volume);
+  // Frames produced since the mixer was made: the audio clock.
+  int64_t framesMixed() const;
+  int sourceCount() const;
+
+ private:
+  friend class AudioSource;
+
+  void Register(AudioSource* source);
+  void Unregister(AudioSource* source);
+
+  mutable std::mutex mutex_;
+  std::vector<AudioSource*> sources_;
+  SoftLimiter limiter_;
+  int sampleRate_;
+  float masterVolume_ = 1.0f;
+  int64_t framesMixed_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,178 @@
+#include "platform/audio/AudioSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/audio/VoiceRenderer.h"
+
+namespace engine {
+namespace {
+
+// NaN and negative values read as 0.
+float Limit(float value, float high) { return value > 0.0f ? std::min(value, high) : 0.0f; }
+
+}  // namespace
+
+AudioSource::AudioSource() : AudioSource(Audio::Mixer()) {}
+
+AudioSource::AudioSource(AudioMixer& mixer) : mixer_(mixer) { mixer_.Register(this); }
+
+AudioSource::~AudioSource() { mixer_.Unregister(this); }
+
+std::shared_ptr<AudioClip> AudioSource::clip() const {
+  std::lock_guard lock(mixer_.mutex_);
+  return clip_;
+}
+
+void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
+  std::unique_lock lock(mixer_.mutex_);
+  clip_.swap(clip);
+  position_ = 0;
+  state_ = State::Stopped;
+  lock.unlock();
+  // The previous clip, if this was its last holder, is freed here, outside the lock.
+}
+
+void AudioSource::Play() {
+  std::lock_guard lock(mixer_.mutex_);
+  if (state_ == State::Playing) position_ = 0;
+  state_ = State::Playing;
+  shotsPaused_ = false;
+}
+
+void AudioSource::Stop() {
+  std::lock_guard lock(mixer_.mutex_);
+  state_ = State::Stopped;
+  position_ = 0;
+  for (Voice& v : shots_) v.active = false;
+  shotsPaused_ = false;
+}
+
+void AudioSource::Pause() {
+  std::lock_guard lock(mixer_.mutex_);
+  if (state_ == State::Playing) state_ = State::Paused;
+  shotsPaused_ = true;
+}
+
+void AudioSource::UnPause() {
+  std::lock_guard lock(mixer_.mutex_);
+  if (state_ == State::Paused) state_ = State::Playing;
+  shotsPaused_ = false;
+}
+
+void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
+  if (!clip) return;
+  std::unique_lock lock(mixer_.mutex_);
+  int slot = 0;
+  for (int i = 0; i < kMaxOneShots; ++i) {
+    if (!shots_[i].active) {
+      slot = i;
+      break;
+    }
+    if (shots_[i].position > shots_[slot].position) slot = i;
+  }
+  shotClips_[slot].swap(clip);
+  Voice& v = shots_[slot];
+  v.clip = shotClips_[slot].get();
+  v.position = 0;
+  v.gain = Limit(volumeScale, 1.0f);
+  v.active = true;
+  shotsPaused_ = false;
+  lock.unlock();
+}
+
+double AudioSource::time() const {
+  std::lock_guard lock(mixer_.mutex_);
+  if (!clip_) return 0.0;
+  return static_cast<double>(position_) / static_cast<double>(VoiceRenderer::kOne) /
+         clip_->frequency();
+}
+
+void AudioSource::SetTime(double seconds) {
+  std::lock_guard lock(mixer_.mutex_);
+  if (!clip_) return;
+  const double frames = clip_->frequency() * (seconds > 0.0 ? seconds : 0.0);
+  const double end = static_cast<double>(clip_->frames());
+  position_ = static_cast<uint64_t>(
+      std::llround(std::min(frames, end) * static_cast<double>(VoiceRenderer::kOne)));
+}
+
+int64_t AudioSource::timeSamples() const {
+  std::lock_guard lock(mixer_.mutex_);
+  return static_cast<int64_t>(position_ >> VoiceRenderer::kFractionBits);
+}
+
+void AudioSource::SetTimeSamples(int64_t frame) {
+  std::lock_guard lock(mixer_.mutex_);
+  if (!clip_) return;
+  const int64_t clamped = std::clamp<int64_t>(frame, 0, clip_->frames());
+  position_ = static_cast<uint64_t>(clamped) << VoiceRenderer::kFractionBits;
+}
+
+float AudioSource::pitch() const {
+  std::lock_guard lock(mixer_.mutex_);
+  return pitch_;
+}
+
+void AudioSource::SetPitch(float pitch) {
+  std::lock_guard lock(mixer_.mutex_);
+  pitch_ = Limit(pitch, kMaxPitch);
+}
+
+float AudioSource::volume() const {
+  std::lock_guard lock(mixer_.mutex_);
+  return volume_;
+}
+
+void AudioSource::SetVolume(float volume) {
+  std::lock_guard lock(mixer_.mutex_);
+  volume_ = Limit(volume, 1.0f);
+}
+
+bool AudioSource::loop() const {
+  std::lock_guard lock(mixer_.mutex_);
+  return loop_;
+}
+
+void AudioSource::SetLoop(bool loop) {
+  std::lock_guard lock(mixer_.mutex_);
+  loop_ = loop;
+}
+
+bool AudioSource::isPlaying() const {
+  std::lock_guard lock(mixer_.mutex_);
+  return state_ == State::Playing;
+}
+
+int AudioSource::oneShotsPlaying() const {
+  std::lock_guard lock(mixer_.mutex_);
+  return static_cast<int>(
+      std::count_if(shots_.begin(), shots_.end(), [](const Voice& v) { return v.active; }));
+}
+
+void AudioSource::MixInto(float* out, int frames, int deviceRate) {
+  if (state_ == State::Playing && clip_) {
+    const uint64_t step = VoiceRenderer::Step(pitch_, clip_->frequency(), deviceRate);
+    if (step > 0) {
+      const int done = VoiceRenderer::Render(*clip_, position_, step, loop_, volume_, out, frames);
+      if (done < frames) {
+        state_ = State::Stopped;
+        position_ = 0;
+      }
+    }
+  }
+  if (shotsPaused_) return;
+  for (Voice& v : shots_) {
+    if (!v.active) continue;
+    const uint64_t step = VoiceRenderer::Step(pitch_, v.clip->frequency(), deviceRate);
+    if (step == 0) continue;
+    const int done =
+        VoiceRenderer::Render(*v.clip, v.position, step, false, volume_ * v.gain, out, frames);
+    if (done < frames) v.active = false;
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,186 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "EncodedAudio.h"
+#include "LogCapture.h"
+#include "platform/audio/AudioDecoder.h"
+
+namespace {
+
+using audiotest::Encode;
+using audiotest::LogCapture;
+using audiotest::Sine;
+
+double Rms(const engine::AudioClip& clip) {
+  double sum = 0.0;
+  for (float v : clip.data()) sum += static_cast<double>(v) * v;
+  return std::sqrt(sum / static_cast<double>(clip.data().size()));
+}
+
+struct FormatCase {
+  const char* label;
+  int format;
+  int frequency;
+  int channels;
+  int64_t frameSlack;  // encoders may pad a little
+};
+
+class DecodeFormat : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(DecodeFormat, DecodesFromMemoryWhateverTheName) {
+  const FormatCase& c = GetParam();
+  const auto bytes =
+      Encode(Sine(1.0, 440.0, c.channels, c.frequency), c.channels, c.frequency, c.format);
+  ASSERT_FALSE(bytes.empty()) << "encoder for " << c.label;
+
+  // Cached songs are all called *.mp3 whatever they hold.
+  const auto clip = engine::AudioDecoder::Decode(bytes.data(), bytes.size(), "cached.mp3");
+  ASSERT_NE(clip, nullptr) << c.label;
+  EXPECT_EQ(clip->name(), "cached.mp3");
+  EXPECT_EQ(clip->frequency(), c.frequency);
+  EXPECT_EQ(clip->channels(), c.channels);
+  EXPECT_NEAR(static_cast<double>(clip->samples()), c.frequency, c.frameSlack) << c.label;
+  EXPECT_NEAR(clip->length(), 1.0, static_cast<double>(c.frameSlack) / c.frequency);
+  // A 0.5 sine has an RMS of 0.354; lossy codecs land close to it.
+  EXPECT_NEAR(Rms(*clip), 0.3536, 0.03) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DecodeFormat,
+    testing::Values(FormatCase{"wav16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0},
+                    FormatCase{"wavfloat", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 22050, 1, 0},
+                    FormatCase{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 2, 0},
+                    FormatCase{"vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 0},
+                    FormatCase{"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 1, 1000},
+                    FormatCase{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, 1200}),
+    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.label); });
+
+TEST(AudioDecoder, TruncatedMp3KeepsWhatCouldBeDecoded) {
+  const auto whole =
+      Encode(Sine(4.0, 440.0, 2, 44100), 2, 44100, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+  ASSERT_FALSE(whole.empty());
+  const std::vector<uint8_t> half(whole.begin(), whole.begin() + whole.size() / 2);
+
+  const auto clip = engine::AudioDecoder::Decode(half.data(), half.size(), "half");
+  ASSERT_NE(clip, nullptr);
+  // The header still promises four seconds; the clip holds the two or so that exist.
+  EXPECT_NEAR(clip->length(), 1.9, 0.25);
+  EXPECT_EQ(clip->data().size(), static_cast<size_t>(clip->samples()) * 2);
+  EXPECT_NEAR(Rms(*clip), 0.3536, 0.03);
+}
+
+// mpg123 inside libsndfile warns on stderr about every broken frame it skips.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    close(null);
+  }
+  ~QuietStderr() {
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
+struct BadCase {
+  const char* label;
+  std::string bytes;
+};
+
+TEST(AudioDecoder, RefusesWhatIsNotAudioWithALogLine) {
+  const auto mp3 =
+      Encode(Sine(0.5, 440.0, 1, 44100), 1, 44100, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+  const auto flac = Encode(Sine(0.5, 440.0, 1, 44100), 1, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  const BadCase cases[] = {
+      {"empty", ""},
+      {"html",
+       "<!DOCTYPE html><html><head><title>404 Not Found</title></head>"
+       "<body><h1>Not Found</h1></body></html>\n"},
+      {"json", R"({"error":"quota exceeded"})"},
+      {"wav header only", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16)},
+      {"mp3 first bytes", std::string(mp3.begin(), mp3.begin() + 10)},
+      {"flac first bytes", std::string(flac.begin(), flac.begin() + 20)},
+  };
+  for (const BadCase& c : cases) {
+    LogCapture log;
+    std::string why;
+    const auto clip = engine::AudioDecoder::Decode(reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                                                   c.bytes.size(), "song42", &why);
+    EXPECT_EQ(clip, nullptr) << c.label;
+    EXPECT_FALSE(why.empty()) << c.label;
+    EXPECT_TRUE(log.Contains("AudioDecoder: cannot decode \"song42\"")) << c.label;
+  }
+}
+
+TEST(AudioDecoder, SurvivesThousandsOfDamagedBuffers) {
+  std::mt19937 rng(20240611);
+  const auto wav = Encode(Sine(0.05, 440.0, 2, 44100), 2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const auto ogg = Encode(Sine(0.05, 440.0, 2, 44100), 2, 44100, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+  const std::string prefixes[] = {"",
+                                  "RIFF",
+                                  "OggS",
+                                  "fLaC",
+                                  "ID3\x04",
+                                  "\xFF\xFB\x90",
+                                  std::string(wav.begin(), wav.begin() + 44),
+                                  std::string(ogg.begin(), ogg.begin() + 60)};
+  QuietStderr quiet;
+  int decoded = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string bytes = prefixes[i % std::size(prefixes)];
+    const size_t extra = rng() % 2048;
+    for (size_t k = 0; k < extra; ++k) bytes.push_back(static_cast<char>(rng() & 0xFF));
+    const auto clip = engine::AudioDecoder::Decode(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                   bytes.size(), "fuzz");
+    if (!clip) continue;
+    ++decoded;
+    // Whatever came out must be a well-formed clip.
+    ASSERT_GE(clip->channels(), 1);
+    ASSERT_GT(clip->samples(), 0);
+    ASSERT_EQ(clip->data().size(), static_cast<size_t>(clip->samples() * clip->channels()));
+  }
+  // Random bytes are almost never audio; a valid header with garbage may be.
+  EXPECT_LT(decoded, 1000);
+}
+
+TEST(AudioDecoder, DecodeFileReadsFromDiskAndNamesTheClipAfterTheFile) {
+  const auto dir = std::filesystem::temp_directory_path() / "tovo-audio-decoder-test";
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "song7.mp3";
+  const auto bytes =
+      Encode(Sine(0.25, 440.0, 1, 44100), 1, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+
+  const auto clip = engine::AudioDecoder::DecodeFile(path);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->name(), "song7");
+  EXPECT_EQ(clip->samples(), 11025);
+
+  std::string why;
+  LogCapture log;
+  EXPECT_EQ(engine::AudioDecoder::DecodeFile(dir / "missing.mp3", &why), nullptr);
+  EXPECT_NE(why.find("no such file"), std::string::npos);
+  EXPECT_EQ(engine::AudioDecoder::DecodeFile(dir, &why), nullptr);
+  EXPECT_NE(why.find("folder"), std::string::npos);
+  EXPECT_EQ(log.lines.size(), 2u);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

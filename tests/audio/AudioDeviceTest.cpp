@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "LogCapture.h"
+#include "MixTestUtil.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/NullAudioDevice.h"
+#include "platform/audio/SdlAudioDevice.h"
+
+namespace {
+
+using audiotest::Constant;
+using audiotest::LogCapture;
+
+TEST(NullAudioDevice, MixesExactlyTheFramesTheClockBringsDue) {
+  engine::AudioMixer mixer(44100);
+  engine::NullAudioDevice device;
+  EXPECT_EQ(device.Advance(1.0), 0);  // not open yet
+  ASSERT_TRUE(device.Open(mixer));
+  EXPECT_EQ(mixer.sampleRate(), 48000);
+
+  engine::AudioSource song(mixer);
+  song.SetClip(Constant(0.1f, 44100 * 3, 2, 44100));
+  song.Play();
+  for (int frame = 0; frame < 60; ++frame) EXPECT_EQ(device.Advance(1.0 / 60.0), 800);
+  EXPECT_EQ(device.framesMixed(), 48000);
+  EXPECT_NEAR(song.time(), 1.0, 1e-9);
+
+  // Fractions of a frame carry over instead of being lost or rounded up each time.
+  int64_t total = 0;
+  for (int i = 0; i < 100; ++i) total += device.Advance(1e-5);
+  EXPECT_EQ(total, 48);
+  EXPECT_EQ(device.Advance(-1.0), 0);
+  EXPECT_EQ(device.Advance(std::nan("")), 0);
+  EXPECT_EQ(mixer.framesMixed(), 48048);
+}
+
+TEST(NullAudioDevice, TheTapHearsWhatWasMixed) {
+  engine::AudioMixer mixer;
+  engine::NullAudioDevice device;
+  device.Open(mixer);
+  engine::AudioSource s(mixer);
+  s.SetClip(Constant(0.25f, 48000, 1, 48000));
+  s.Play();
+  std::vector<float> heard;
+  device.SetTap([&heard](std::span<const float> stereo) {
+    heard.insert(heard.end(), stereo.begin(), stereo.end());
+  });
+  device.Advance(0.05);
+  ASSERT_EQ(heard.size(), 4800u);
+  EXPECT_EQ(heard.front(), 0.25f);
+  EXPECT_EQ(heard.back(), 0.25f);
+}
+
+TEST(Audio, SourcesJoinTheSharedMixerThatTheDeviceDrives) {
+  ASSERT_TRUE(engine::Audio::Open(std::make_unique<engine::NullAudioDevice>()));
+  auto* device = dynamic_cast<engine::NullAudioDevice*>(engine::Audio::Device());
+  ASSERT_NE(device, nullptr);
+  {
+    engine::AudioSource s;
+    s.SetClip(Constant(0.1f, 48000, 2, 48000));
+    s.Play();
+    device->Advance(0.5);
+    EXPECT_DOUBLE_EQ(s.time(), 0.5);
+  }
+  engine::Audio::Close();
+  EXPECT_EQ(engine::Audio::Device(), nullptr);
+}
+
+// Puts an environment variable back as it was.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+bool WaitForFrames(const engine::AudioMixer& mixer) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (mixer.framesMixed() == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return mixer.framesMixed() > 0;
+}
+
+TEST(SdlAudioDevice, OpensTheDummyDriverAndReportsItsBuffer) {
+  ScopedEnv env("SDL_AUDIODRIVER", "dummy");
+  LogCapture log;
+  engine::AudioMixer mixer;
+  engine::SdlAudioDevice device;
+  ASSERT_TRUE(device.Open(mixer));
+  EXPECT_EQ(device.driverName(), "dummy");
+  EXPECT_EQ(device.sampleRate(), 48000);
+  EXPECT_GT(device.bufferFrames(), 0);
+  EXPECT_TRUE(log.Contains("Audio: dummy driver open at 48000 Hz, buffer of"));
+  EXPECT_TRUE(WaitForFrames(mixer));
+  device.Close();
+  EXPECT_FALSE(device.isOpen());
+}
+
+TEST(SdlAudioDevice, FallsBackToTheDummyDriverWhenTheChosenOneFails) {
+  ScopedEnv env("SDL_AUDIODRIVER", "no-such-driver");
+  LogCapture log;
+  engine::AudioMixer mixer;
+  engine::SdlAudioDevice device;
+  ASSERT_TRUE(device.Open(mixer));
+  EXPECT_EQ(device.driverName(), "dummy");
+  EXPECT_TRUE(log.Contains("no-such-driver audio driver failed"));
+  EXPECT_TRUE(log.Contains("falling back to the dummy driver"));
+  EXPECT_TRUE(WaitForFrames(mixer));
+}
+
+}  // namespace
