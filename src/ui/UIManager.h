@@ -58,13 +58,22 @@ class UIManager : public engine::Behaviour {
   float screenHeight = 1280, screenWidth = 720;
   engine::CoroutineHandle playMusicRoutine;
 
+  // Loads a song and plays it as menu music (the menu's preview button).
+  void PlayMusicBackground(std::shared_ptr<SongData> song);
+
   void BtnGift_OnClick();
   void BtnSetting_OnClick();
   engine::Coroutine TakeSSAndShare();
 
+  // The screen state machine's own subscriber (the first one).
+  void UIManager_UIStateChanged(UIState s, UIState o);
+
  protected:
   void Awake() override;
   void OnDestroy() override;
+
+ private:
+  void Subscribe() { UIStateChanged.Subscribe(this, &UIManager::UIManager_UIStateChanged); }
 };
 
 }  // namespace tovo

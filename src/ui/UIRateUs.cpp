@@ -1,0 +1,96 @@
+#include "ui/UIRateUs.h"
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Random.h"
+#include "platform/store/PlayerPrefs.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UITweens.h"
+#include "ui/UIToast.h"
+
+namespace tovo {
+
+UIRateUs* UIRateUs::instance = nullptr;
+
+void UIRateUs::Awake() { instance = this; }
+
+void UIRateUs::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void UIRateUs::Start() {
+  if (background) {
+    background->SetAlpha(0);
+    background->gameObject()->SetActive(false);
+  }
+  if (content) {
+    content->SetAnchoredPosition({0, 1200});
+    content->gameObject()->SetActive(false);
+  }
+}
+
+void UIRateUs::DOShow(int state) {
+  if (!instance) return;
+  switch (state) {
+    case 0:
+    case 1: {
+      float chance = state == 0 ? instance->appearRateAtStart : instance->appearRateAtIdle;
+      float r = engine::Random::value();
+      if (r <= chance && instance->isAuto) instance->Show();
+      break;
+    }
+    case 2:
+      instance->Show();
+      instance->backPressed = true;
+      break;
+    default:
+      instance->Show();
+      break;
+  }
+}
+
+void UIRateUs::Show() {
+  if (isShowing || engine::PlayerPrefs::GetInt(kVotedKey, 0) == 1) return;
+  if (background) {
+    background->gameObject()->SetActive(true);
+    engine::Tweens::Kill(background);
+    engine::Tweens::DOFade(background, 0.3f, timeAnim);
+  }
+  if (content) {
+    content->gameObject()->SetActive(true);
+    engine::Tweens::Kill(content);
+    engine::Tweens::DOAnchorPosY(content, 0, timeAnim);
+  }
+  isShowing = true;
+}
+
+void UIRateUs::Hide() {
+  if (background) {
+    engine::Tweens::Kill(background);
+    engine::Tweens::DOFade(background, 0, timeAnim);
+  }
+  auto finish = [this] {
+    if (content) content->gameObject()->SetActive(false);
+    if (background) background->gameObject()->SetActive(false);
+    if (backPressed && engine::Engine::HasCurrent()) engine::Engine::Current().RequestQuit();
+    isShowing = false;
+    backPressed = false;
+  };
+  if (content) {
+    engine::Tweens::Kill(content);
+    engine::Tweens::DOAnchorPosY(content, 1200, timeAnim).OnComplete(finish);
+  } else {
+    engine::Tweens::DelayedCall(timeAnim, finish, false);
+  }
+}
+
+void UIRateUs::Rate(bool happy) {
+  // The desktop has no store page to open, so a happy answer stores nothing either.
+  (void)happy;
+  Hide();
+  isAuto = false;
+  UIToast::Log("Thank you!", 2);
+}
+
+}  // namespace tovo
