@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace engine {
+
+enum class RewardedOutcome { Completed, Closed };
+
+// How one shown rewarded advert ended, with the identifiers the events carry.
+struct RewardedResult {
+  RewardedOutcome outcome = RewardedOutcome::Closed;
+  std::string network;
+  std::string location;
+};
+
+// Where adverts come from: the house adverts in the game, a scripted source in tests.
+// Called on the main thread only.
+class AdProvider {
+ public:
+  using RewardedDone = std::function<void(RewardedResult)>;
+
+  virtual ~AdProvider() = default;
+
+  virtual bool IsRewardedReady() const = 0;
+  // Starts a rewarded advert and returns at once. False when it could not be shown;
+  // then `done` is never called. Otherwise `done` is called exactly once, when it closes.
+  virtual bool ShowRewarded(RewardedDone done) = 0;
+  virtual bool IsInterstitialReady() const = 0;
+  // Starts an interstitial; false when it could not be shown.
+  virtual bool ShowInterstitial() = 0;
+  // Once per frame, with real seconds.
+  virtual void Update(double unscaledDeltaSeconds) { (void)unscaledDeltaSeconds; }
+};
+
+}  // namespace engine

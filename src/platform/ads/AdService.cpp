@@ -1,0 +1,161 @@
+#include "platform/ads/AdService.h"
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/ads/HouseAdProvider.h"
+#include "platform/engine/Log.h"
+
+namespace engine {
+
+Event<const std::string&, const std::string&> AdService::RewardedAdCompleted =
+    Event<const std::string&, const std::string&>::WithEmptyHandler();
+Event<> AdService::RewardedAdClosed = Event<>::WithEmptyHandler();
+
+namespace {
+
+struct Pending {
+  uint64_t show = 0;
+  RewardedResult result;
+};
+
+struct ServiceState {
+  AdSettings settings;
+  std::shared_ptr<AdProvider> provider;
+  std::function<bool()> hold;
+  std::vector<Pending> pending;
+  std::vector<Pending> delivering;
+  uint64_t lastShow = 0;
+  uint64_t showing = 0;  // the show whose outcome is still awaited; 0 = none
+  double sinceLook = 0;
+
+  ServiceState() {
+    pending.reserve(8);
+    delivering.reserve(8);
+  }
+};
+
+ServiceState& S() {
+  static ServiceState state;
+  return state;
+}
+
+bool Usable() { return !S().settings.disabled && S().provider != nullptr; }
+
+// Only the first report of the advert being shown counts; anything else is a provider
+// fault and is dropped, so a reward can never be paid twice.
+void Finish(uint64_t show, RewardedResult result) {
+  ServiceState& s = S();
+  if (show != s.showing) {
+    Log::Write("AdService: dropped an outcome of an advert that is not showing");
+    return;
+  }
+  s.showing = 0;
+  s.pending.push_back({show, std::move(result)});
+}
+
+void Look() {
+  ServiceState& s = S();
+  if (s.pending.empty()) return;
+  if (s.hold && s.hold()) return;
+  s.delivering.swap(s.pending);
+  for (const Pending& p : s.delivering) {
+    if (p.result.outcome == RewardedOutcome::Completed) {
+      AdService::RewardedAdCompleted.Raise(p.result.network, p.result.location);
+    } else {
+      AdService::RewardedAdClosed.Raise();
+    }
+  }
+  s.delivering.clear();
+}
+
+}  // namespace
+
+bool AdService::IsRewardedAdReady() {
+  return Usable() && S().showing == 0 && S().provider->IsRewardedReady();
+}
+
+void AdService::ShowRewardedAd() {
+  if (!IsRewardedAdReady()) {
+    Log::Write("AdService: no rewarded advert is ready");
+    return;
+  }
+  ServiceState& s = S();
+  const uint64_t show = ++s.lastShow;
+  s.showing = show;
+  // Keep the provider alive through the call even if a handler swaps it out.
+  std::shared_ptr<AdProvider> provider = s.provider;
+  const bool shown = provider->ShowRewarded([show](RewardedResult r) { Finish(show, std::move(r)); });
+  if (!shown) {
+    if (s.showing == show) s.showing = 0;
+    std::erase_if(s.pending, [show](const Pending& p) { return p.show == show; });
+    Log::Write("AdService: rewarded advert failed to show");
+  }
+}
+
+bool AdService::IsInterstitialAdReady() {
+  return Usable() && S().showing == 0 && S().provider->IsInterstitialReady();
+}
+
+void AdService::ShowInterstitialAd() {
+  if (!IsInterstitialAdReady()) {
+    Log::Write("AdService: no interstitial advert is ready");
+    return;
+  }
+  std::shared_ptr<AdProvider> provider = S().provider;
+  if (!provider->ShowInterstitial()) Log::Write("AdService: interstitial advert failed to show");
+}
+
+void AdService::Configure(const AdSettings& settings) {
+  AdSettings copy = settings;
+  if (!(copy.lookIntervalSeconds > 0)) copy.lookIntervalSeconds = 2.0;
+  S().settings = copy;
+}
+
+const AdSettings& AdService::Settings() { return S().settings; }
+
+void AdService::SetProvider(std::shared_ptr<AdProvider> provider) {
+  ServiceState& s = S();
+  // An advert of the old provider can no longer report.
+  s.showing = 0;
+  s.provider = std::move(provider);
+}
+
+AdProvider* AdService::Provider() { return S().provider.get(); }
+
+void AdService::UseHouseAdverts() { SetProvider(std::make_shared<HouseAdProvider>(S().settings)); }
+
+void AdService::SetHoldPredicate(std::function<bool()> hold) { S().hold = std::move(hold); }
+
+void AdService::Update(double unscaledDeltaSeconds) {
+  ServiceState& s = S();
+  if (!(unscaledDeltaSeconds > 0)) unscaledDeltaSeconds = 0;
+  if (std::shared_ptr<AdProvider> provider = s.provider) provider->Update(unscaledDeltaSeconds);
+  s.sinceLook += unscaledDeltaSeconds;
+  const double interval = s.settings.lookIntervalSeconds;
+  if (s.sinceLook + 1e-9 < interval) return;
+  // One look per due interval; a long stall does not queue up several.
+  s.sinceLook = std::fmod(s.sinceLook + 1e-9, interval);
+  Look();
+}
+
+bool AdService::IsRewardedAdShowing() { return S().showing != 0; }
+
+int AdService::PendingOutcomes() { return static_cast<int>(S().pending.size()); }
+
+void AdService::Reset() {
+  ServiceState& s = S();
+  s.provider.reset();
+  s.hold = nullptr;
+  s.pending.clear();
+  s.delivering.clear();
+  s.showing = 0;
+  s.sinceLook = 0;
+  s.settings = AdSettings{};
+  RewardedAdCompleted = Event<const std::string&, const std::string&>::WithEmptyHandler();
+  RewardedAdClosed = Event<>::WithEmptyHandler();
+}
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ads/AdProvider.h"
+#include "platform/ads/AdSettings.h"
+#include "platform/engine/Event.h"
+
+namespace engine {
+
+// The game's advert service: rewarded adverts (watched for a reward) and interstitials.
+// Process-wide, static, main thread only.
+//
+// Every rewarded advert that is shown is followed by exactly one of the two events; one
+// that fails to show raises neither. Outcomes are collected when an advert closes and
+// handed out at the next look (every lookIntervalSeconds of real time); while the hold
+// predicate answers true (the game installs "a run is in progress") they wait for the
+// first look after it turns false.
+class AdService {
+ public:
+  // The advert ran to its end; the reward is due.
+  static Event<const std::string&, const std::string&> RewardedAdCompleted;  // (network, location)
+  // The advert was closed before its end; no reward.
+  static Event<> RewardedAdClosed;
+
+  static bool IsRewardedAdReady();
+  static void ShowRewardedAd();
+  static bool IsInterstitialAdReady();
+  static void ShowInterstitialAd();
+
+  // --- set-up ---
+  static void Configure(const AdSettings& settings);
+  static const AdSettings& Settings();
+  static void SetProvider(std::shared_ptr<AdProvider> provider);
+  static AdProvider* Provider();
+  // Installs the house adverts built from the current settings.
+  static void UseHouseAdverts();
+  static void SetHoldPredicate(std::function<bool()> hold);
+
+  // Once per frame with real seconds (AdServiceDriver does it in the scene).
+  static void Update(double unscaledDeltaSeconds);
+
+  // True from a successful ShowRewardedAd until that advert reports how it ended.
+  static bool IsRewardedAdShowing();
+  // Outcomes collected and not yet handed out.
+  static int PendingOutcomes();
+
+  // Back to the state at process start: no provider, no hold, default settings, nothing
+  // pending, each event holding only its empty handler. For tests and shutdown.
+  static void Reset();
+};
+
+}  // namespace engine

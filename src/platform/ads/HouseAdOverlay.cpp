@@ -1,0 +1,124 @@
+#include "platform/ads/HouseAdOverlay.h"
+
+#include <string>
+
+#include "platform/ads/AdService.h"
+#include "platform/ads/HouseAdProvider.h"
+#include "platform/engine/GameObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UICanvas.h"
+#include "platform/ui/UIImage.h"
+
+namespace engine {
+namespace {
+
+struct Creative {
+  const char* headline;
+  const char* body;
+};
+
+// The game's own adverts: they point the player at parts of the game.
+constexpr Creative kCreatives[] = {
+    {"Play your own music", "Add any song from your computer and hop to its beat."},
+    {"Go for three stars", "Finish a song's first pass without a single fall."},
+    {"Free coins", "Tap the coin button on the main menu whenever it shows."},
+    {"Gifts every day", "Come back tomorrow: the daily reward grows each day."},
+};
+constexpr int kCreativeCount = sizeof(kCreatives) / sizeof(kCreatives[0]);
+
+RectTransform* Box(const char* name, RectTransform* parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 position,
+                   Vector2 size) {
+  RectTransform* rt = RectTransform::Create(name, parent);
+  rt->SetAnchors(anchorMin, anchorMax);
+  rt->SetAnchoredPosition(position);
+  rt->SetSizeDelta(size);
+  return rt;
+}
+
+Text* Label(const char* name, RectTransform* parent, Vector2 position, Vector2 size, float fontSize, bool bold,
+            Color color) {
+  RectTransform* rt = Box(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
+  Text* text = rt->gameObject()->AddComponent<Text>();
+  text->fontSize = fontSize;
+  text->bold = bold;
+  text->bestFit = true;
+  text->SetColor(color);
+  return text;
+}
+
+}  // namespace
+
+void HouseAdOverlay::Awake() { Build(); }
+
+void HouseAdOverlay::Build() {
+  RectTransform* root = RectTransform::Create("HouseAdCanvas");
+  root->transform()->SetParent(transform());
+  canvas_ = root->gameObject();
+  UICanvas* canvas = canvas_->AddComponent<UICanvas>();
+  canvas->sortOrder = kSortOrder;
+  canvas->blocksLowerCanvases = true;
+
+  // The backdrop catches every pointer event, so nothing below can be touched.
+  RectTransform* backdrop = RectTransform::Create("Backdrop", root);
+  backdrop->Stretch();
+  backdrop->gameObject()->AddComponent<UIImage>()->SetColor({0.02f, 0.01f, 0.06f, 0.94f});
+
+  RectTransform* card = Box("Card", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 760});
+  card->gameObject()->AddComponent<UIImage>()->SetColor({0.20f, 0.13f, 0.38f, 1});
+
+  Text* tag = Label("Tag", card, {-220, 340}, {120, 40}, 24, true, {1, 0.85f, 0.3f, 1});
+  tag->SetText("AD");
+  headline_ = Label("Headline", card, {0, 170}, {520, 140}, 48, true, Color::White());
+  body_ = Label("Body", card, {0, 10}, {520, 160}, 30, false, {0.86f, 0.84f, 0.95f, 1});
+  countdown_ = Label("Countdown", card, {0, -230}, {520, 60}, 30, true, {1, 0.85f, 0.3f, 1});
+
+  RectTransform* bar = Box("Progress", card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {480, 16});
+  progress_ = bar->gameObject()->AddComponent<UIImage>();
+  progress_->type = UIImage::Type::Filled;
+  progress_->fillMethod = FillMethod::Horizontal;
+  progress_->SetColor({1, 0.85f, 0.3f, 1});
+
+  RectTransform* close = Box("CloseBtn", card, {1, 1}, {1, 1}, {-56, -56}, {88, 88});
+  close->gameObject()->AddComponent<UIImage>()->SetColor({1, 1, 1, 0.18f});
+  close_ = close->gameObject()->AddComponent<Button>();
+  close_->onClick.Subscribe(this, &HouseAdOverlay::CloseBtn_OnClick);
+  Label("X", close, {0, 0}, {88, 88}, 40, true, Color::White())->SetText("X");
+
+  canvas_->SetActive(false);
+}
+
+void HouseAdOverlay::Update() {
+  auto* provider = dynamic_cast<HouseAdProvider*>(AdService::Provider());
+  const bool showing = provider && provider->showing() != HouseAdProvider::Showing::None;
+  if (canvas_->activeSelf() != showing) canvas_->SetActive(showing);
+  if (showing) Refresh(*provider);
+}
+
+void HouseAdOverlay::Refresh(HouseAdProvider& provider) {
+  if (provider.creative() != shownCreative_) {
+    shownCreative_ = provider.creative();
+    const Creative& c = kCreatives[shownCreative_ % kCreativeCount];
+    headline_->SetText(c.headline);
+    body_->SetText(c.body);
+    shownSeconds_ = -1;
+  }
+  const bool rewarded = provider.showing() == HouseAdProvider::Showing::Rewarded;
+  const int seconds = rewarded ? provider.SecondsLeft() : 0;
+  if (seconds != shownSeconds_) {
+    shownSeconds_ = seconds;
+    countdown_->SetText(rewarded ? "Reward in " + std::to_string(seconds) + " s" : std::string());
+  }
+  const double length = provider.settings().countdownSeconds;
+  if (progress_->gameObject()->activeSelf() != rewarded) progress_->gameObject()->SetActive(rewarded);
+  if (rewarded) progress_->SetFillAmount(length > 0 ? static_cast<float>(provider.ShownSeconds() / length) : 1.0f);
+  GameObject* close = close_->gameObject();
+  if (close->activeSelf() != provider.CloseVisible()) close->SetActive(provider.CloseVisible());
+}
+
+void HouseAdOverlay::CloseBtn_OnClick() {
+  if (auto* provider = dynamic_cast<HouseAdProvider*>(AdService::Provider())) provider->Close();
+}
+
+}  // namespace engine

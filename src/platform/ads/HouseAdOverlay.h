@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/engine/Behaviour.h"
+
+namespace engine {
+
+class Button;
+class GameObject;
+class HouseAdProvider;
+class Text;
+class UIImage;
+
+// The full-screen view of a house advert: a canvas above every screen that appears
+// while the house provider shows an advert and catches every pointer event meanwhile.
+// A rewarded advert shows its countdown and a close button from the start (closing
+// early forfeits the reward); an interstitial's close button appears after its delay.
+// Put it on a plain scene object; it builds its own canvas as a child.
+class HouseAdOverlay : public Behaviour {
+ public:
+  static constexpr int kSortOrder = 10000;
+
+  // The pieces, for tests and for the scene's own styling.
+  GameObject* canvasObject() const { return canvas_; }
+  Button* closeButton() const { return close_; }
+  Text* countdownText() const { return countdown_; }
+  Text* headlineText() const { return headline_; }
+
+  void CloseBtn_OnClick();
+
+ protected:
+  void Awake() override;
+  void Update() override;
+
+ private:
+  void Build();
+  void Refresh(HouseAdProvider& provider);
+
+  GameObject* canvas_ = nullptr;
+  Text* headline_ = nullptr;
+  Text* body_ = nullptr;
+  Text* countdown_ = nullptr;
+  UIImage* progress_ = nullptr;
+  Button* close_ = nullptr;
+  int shownCreative_ = -1;
+  int shownSeconds_ = -1;
+};
+
+}  // namespace engine

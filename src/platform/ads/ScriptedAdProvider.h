@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/ads/AdProvider.h"
+
+namespace engine {
+
+// Adverts whose every answer a test decides: readiness, a failure to show, and how a
+// shown rewarded advert ends (at once through autoOutcome, or later by Complete/Close).
+class ScriptedAdProvider : public AdProvider {
+ public:
+  bool rewardedReady = true;
+  bool interstitialReady = true;
+  // The next show of either kind fails (and the flag clears).
+  bool failNextShow = false;
+  // When set, a shown rewarded advert ends this way inside the show call.
+  std::optional<RewardedOutcome> autoOutcome;
+  std::string network = "scripted";
+  std::string location = "test";
+
+  int rewardedShows = 0;
+  int interstitialShows = 0;
+  int failedShows = 0;
+
+  bool IsRewardedReady() const override { return rewardedReady; }
+  bool ShowRewarded(RewardedDone done) override;
+  bool IsInterstitialReady() const override { return interstitialReady; }
+  bool ShowInterstitial() override;
+
+  bool IsShowing() const { return static_cast<bool>(done_); }
+  // End the rewarded advert that is up; no effect when none is.
+  void Complete();
+  void Close();
+
+ private:
+  void Finish(RewardedOutcome outcome);
+  RewardedDone done_;
+};
+
+}  // namespace engine

@@ -1,0 +1,133 @@
+#include "platform/plugin/DesktopNotifier.h"
+
+#include <utility>
+
+#include "platform/engine/Log.h"
+#include "platform/plugin/FileChooserCommand.h"
+#include "platform/plugin/PluginHost.h"
+
+namespace engine {
+
+DesktopNotifier::DesktopNotifier(Options options) : PluginClass(kClassName), options_(std::move(options)) {
+  using T = PluginType;
+  Define("Validate", {}, [](const PluginArgs&) { return PluginCallResult::Text("desktop"); });
+  Define("SetCallbackObject", {T::String}, [this](const PluginArgs& a) {
+    object_ = Str(a, 0);
+    return PluginCallResult::Nothing();
+  });
+  Define("SetCallbackMethodSuccess", {T::String}, [this](const PluginArgs& a) {
+    method_ = Str(a, 0);
+    return PluginCallResult::Nothing();
+  });
+  Define("SetNotification",
+         {T::Activity, T::Int, T::Int, T::String, T::String, T::String, T::String, T::String, T::String, T::String,
+          T::String, T::String},
+         [this](const PluginArgs& a) { return SetNotification(a); });
+  Define("GetNotifiData", {T::Activity, T::String},
+         [](const PluginArgs& a) { return PluginCallResult::Text(NotificationStore::GetData(Str(a, 1))); });
+  Define("DelNotifiData", {T::Activity, T::String}, [](const PluginArgs& a) {
+    NotificationStore::DeleteData(Str(a, 1));
+    return PluginCallResult::Nothing();
+  });
+  Define("CancelNotification", {T::Activity, T::Int}, [this](const PluginArgs& a) {
+    EnsureLoaded();
+    const int id = Int(a, 1);
+    std::erase_if(entries_, [id](const Entry& e) { return e.n.id == id; });
+    NotificationStore::RemoveSchedule(id);
+    return PluginCallResult::Nothing();
+  });
+  Define("ClearNotifications", {T::Activity}, [](const PluginArgs&) {
+    // notify-send gives no handle to take a shown notification back; the desktop's own
+    // tray lets the player dismiss them.
+    Log::Write("[Notifer] shown notifications stay in the desktop's tray");
+    return PluginCallResult::Nothing();
+  });
+  entries_.reserve(8);
+}
+
+DesktopNotifier::~DesktopNotifier() { popups_.Terminate(); }
+
+int64_t DesktopNotifier::Now() const {
+  if (options_.nowMs) return options_.nowMs();
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void DesktopNotifier::EnsureLoaded() {
+  if (loaded_) return;
+  loaded_ = true;
+  const int64_t now = Now();
+  for (ScheduledNotification& n : NotificationStore::LoadSchedules()) {
+    Entry e;
+    e.popUp = n.dueMs > now;
+    e.n = std::move(n);
+    entries_.push_back(std::move(e));
+  }
+}
+
+PluginCallResult DesktopNotifier::SetNotification(const PluginArgs& a) {
+  EnsureLoaded();
+  Entry e;
+  e.n.id = Int(a, 1);
+  e.n.dueMs = Now() + Int(a, 2);
+  e.n.title = Str(a, 3);
+  e.n.message = Str(a, 4);
+  e.n.data = Str(a, 11);
+  e.popUp = true;
+  NotificationStore::SetData(Str(a, 10), e.n.data);
+  NotificationStore::SaveSchedule(e.n);
+  // A new schedule under an id replaces the old one, as on the phone.
+  std::erase_if(entries_, [&](const Entry& old) { return old.n.id == e.n.id; });
+  entries_.push_back(std::move(e));
+  return PluginCallResult::Nothing();
+}
+
+int DesktopNotifier::ScheduledCount() {
+  EnsureLoaded();
+  return static_cast<int>(entries_.size());
+}
+
+void DesktopNotifier::Update() {
+  EnsureLoaded();
+  if (entries_.empty()) return;
+  const int64_t now = Now();
+  for (size_t i = 0; i < entries_.size();) {
+    Entry& e = entries_[i];
+    if (e.n.dueMs > now) {
+      ++i;
+      continue;
+    }
+    if (e.popUp && !e.shown) {
+      e.shown = true;
+      PopUp(e.n.title, e.n.message);
+    }
+    if (!PluginHost::HasReceiver(object_)) {
+      ++i;
+      continue;
+    }
+    PluginHost::SendMessage(object_, method_, e.n.data);
+    NotificationStore::RemoveSchedule(e.n.id);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void DesktopNotifier::PopUp(const std::string& title, const std::string& message) {
+  if (options_.show) {
+    options_.show(title, message);
+    return;
+  }
+  if (FileChooser::Headless()) {
+    if (!warnedNoPopups_.exchange(true)) Log::Write("[Notifer] no desktop to show notifications on");
+    return;
+  }
+  worker_.Post([this, title, message] {
+    // "--" ends the options, so a title that starts with "-" is still only a title.
+    ProcessResult r = popups_.Run({"notify-send", "--app-name=Tovo", "--", title, message});
+    if ((!r.started || r.exitCode != 0) && !warnedNoPopups_.exchange(true)) {
+      Log::Write("[Notifer] desktop notifications are not available: " +
+                 (r.started ? "notify-send exit " + std::to_string(r.exitCode) : r.error));
+    }
+  });
+}
+
+}  // namespace engine

@@ -1,0 +1,121 @@
+#include "platform/plugin/DesktopPicker.h"
+
+#include <utility>
+
+#include "platform/engine/Log.h"
+#include "platform/plugin/MusicImport.h"
+#include "platform/plugin/PickedFile.h"
+#include "platform/plugin/PluginHost.h"
+#include "platform/store/DataFolder.h"
+
+namespace engine {
+
+DesktopPicker::DesktopPicker(Options options) : PluginClass(kClassName), options_(std::move(options)) {
+  using T = PluginType;
+  Define("Validate", {}, [](const PluginArgs&) { return PluginCallResult::Text("desktop"); });
+  Define("SetCallbackObject", {T::String}, [this](const PluginArgs& a) {
+    callbacks_.object = Str(a, 0);
+    return PluginCallResult::Nothing();
+  });
+  Define("SetCallbackMethodSuccess", {T::String}, [this](const PluginArgs& a) {
+    callbacks_.success = Str(a, 0);
+    return PluginCallResult::Nothing();
+  });
+  Define("SetCallbackMethodFailure", {T::String}, [this](const PluginArgs& a) {
+    callbacks_.failure = Str(a, 0);
+    return PluginCallResult::Nothing();
+  });
+  Define("Show", {T::Activity, T::String, T::String, T::Bool, T::String},
+         [this](const PluginArgs& a) { return Show(Str(a, 1), Str(a, 2), Bool(a, 3), Str(a, 4)); });
+}
+
+DesktopPicker::~DesktopPicker() {
+  // A chooser left open would keep the worker (and so the game's exit) waiting.
+  chooser_.Terminate();
+}
+
+std::filesystem::path DesktopPicker::MusicFolder() const {
+  std::filesystem::path data = options_.dataFolder ? options_.dataFolder() : DataFolder::Get();
+  return data / kMusicFolder;
+}
+
+PluginCallResult DesktopPicker::Show(const std::string& title, const std::string& fileType, bool copyToLocal,
+                                     const std::string& copyName) {
+  const Callbacks to = callbacks_;
+  if (busy_.exchange(true)) {
+    PluginHost::SendMessage(to.object, to.failure, "A file chooser is already open");
+    return PluginCallResult::Nothing();
+  }
+  std::vector<std::string> argv =
+      options_.chooser ? options_.chooser(title, fileType) : FileChooser::DesktopCommand(title, fileType);
+  // Resolved here: the data folder belongs to the main thread.
+  std::filesystem::path music = MusicFolder();
+  worker_.Post([this, to, argv = std::move(argv), copyToLocal, copyName, music] {
+    struct Done {
+      std::atomic<bool>& busy;
+      ~Done() { busy = false; }
+    } done{busy_};
+    if (argv.empty()) {
+      PluginHost::SendMessage(to.object, to.failure, "No file chooser found: install zenity or kdialog");
+      return;
+    }
+    ProcessResult run = chooser_.Run(argv);
+    if (!run.started) {
+      PluginHost::SendMessage(to.object, to.failure, "The file chooser could not start: " + run.error);
+      return;
+    }
+    if (run.exitCode == 1) {
+      PluginHost::SendMessage(to.object, to.failure, "Picking was cancelled");
+      return;
+    }
+    if (run.exitCode != 0) {
+      PluginHost::SendMessage(to.object, to.failure,
+                              run.signalled ? std::string("The file chooser was stopped")
+                                            : "The file chooser failed (exit " + std::to_string(run.exitCode) + ")");
+      return;
+    }
+    std::string path = std::move(run.output);
+    if (!path.empty() && path.back() == '\n') path.pop_back();
+    if (!path.empty() && path.back() == '\r') path.pop_back();
+    if (path.empty()) {
+      PluginHost::SendMessage(to.object, to.failure, "No file was chosen");
+      return;
+    }
+    Deliver(to, path, copyToLocal, copyName, music);
+  });
+  return PluginCallResult::Nothing();
+}
+
+bool DesktopPicker::TakeDroppedFile(const std::string& path) {
+  const Callbacks to = callbacks_;
+  std::filesystem::path music = MusicFolder();
+  worker_.Post([to, path, music] { Deliver(to, path, true, std::string(), music); });
+  return true;
+}
+
+void DesktopPicker::Deliver(const Callbacks& to, const std::string& path, bool copyToLocal,
+                            const std::string& copyName, const std::filesystem::path& musicDir) {
+  std::string error;
+  std::unique_ptr<PickedFile> file = PickedFile::Open(path, error);
+  if (!file) {
+    PluginHost::SendMessage(to.object, to.failure, "Cannot open the picked file: " + error);
+    return;
+  }
+  if (!copyToLocal) {
+    if (file->AudioExtension().empty()) {
+      PluginHost::SendMessage(to.object, to.failure, "Cannot use the picked file: not an audio file");
+      return;
+    }
+    PluginHost::SendMessage(to.object, to.success, path);
+    return;
+  }
+  MusicImport::Result copy = MusicImport::Copy(*file, musicDir, copyName);
+  if (!copy.ok) {
+    PluginHost::SendMessage(to.object, to.failure, "Cannot use the picked file: " + copy.error);
+    return;
+  }
+  Log::Write("[Picker] copied into the music folder: " + copy.path);
+  PluginHost::SendMessage(to.object, to.success, copy.path);
+}
+
+}  // namespace engine

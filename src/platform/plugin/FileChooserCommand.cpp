@@ -1,0 +1,74 @@
+#include "platform/plugin/FileChooserCommand.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/plugin/ChildProcess.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kAudioExtensions[] = {"mp3", "ogg", "oga", "opus", "flac", "wav", "aif", "aiff"};
+
+bool IsAudioType(const std::string& fileType) { return fileType.rfind("audio/", 0) == 0; }
+
+std::string StartFolder() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return {};
+  std::error_code ec;
+  std::filesystem::path music = std::filesystem::path(home) / "Music";
+  return std::filesystem::is_directory(music, ec) ? music.string() : std::string(home);
+}
+
+bool OnKde() {
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  return desktop && std::string(desktop).find("KDE") != std::string::npos;
+}
+
+}  // namespace
+
+bool FileChooser::Headless() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy")) return true;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return !(x11 && *x11) && !(wayland && *wayland);
+}
+
+std::vector<std::string> FileChooser::ZenityCommand(const std::string& program, const std::string& title,
+                                                    const std::string& fileType, const std::string& startFolder) {
+  std::vector<std::string> argv = {program, "--file-selection", "--title=" + title};
+  if (!startFolder.empty()) argv.push_back("--filename=" + startFolder + "/");
+  if (IsAudioType(fileType)) {
+    std::string filter = "--file-filter=Audio files |";
+    for (const char* ext : kAudioExtensions) {
+      std::string upper = ext;
+      for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+      filter += std::string(" *.") + ext + " *." + upper;
+    }
+    argv.push_back(filter);
+  }
+  return argv;
+}
+
+std::vector<std::string> FileChooser::KdialogCommand(const std::string& program, const std::string& title,
+                                                     const std::string& fileType, const std::string& startFolder) {
+  std::string filter = IsAudioType(fileType) ? "audio/mpeg audio/ogg audio/flac audio/x-wav audio/x-aiff" : "";
+  std::vector<std::string> argv = {program, "--title", title, "--getopenfilename",
+                                   startFolder.empty() ? std::string(".") : startFolder};
+  if (!filter.empty()) argv.push_back(filter);
+  return argv;
+}
+
+std::vector<std::string> FileChooser::DesktopCommand(const std::string& title, const std::string& fileType) {
+  // Nobody could answer a dialog in a headless run, and it would wait for ever.
+  if (Headless()) return {};
+  const std::string zenity = ChildProcess::FindInPath("zenity");
+  const std::string kdialog = ChildProcess::FindInPath("kdialog");
+  if (!kdialog.empty() && (zenity.empty() || OnKde())) return KdialogCommand(kdialog, title, fileType, StartFolder());
+  if (!zenity.empty()) return ZenityCommand(zenity, title, fileType, StartFolder());
+  return {};
+}
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// The argument vector that opens the desktop's own file chooser for one pick, or empty
+// when there is none. The program prints the chosen path on its standard output and
+// exits 0; it exits 1 when the player cancels.
+using FileChooserCommand = std::function<std::vector<std::string>(const std::string& title, const std::string& fileType)>;
+
+class FileChooser {
+ public:
+  // zenity, or kdialog (first on a KDE desktop), from PATH; limited to audio files when
+  // `fileType` is an audio type pattern such as "audio/*". None in a headless run (no
+  // display, or the offscreen or dummy video driver).
+  static std::vector<std::string> DesktopCommand(const std::string& title, const std::string& fileType);
+  static bool Headless();
+  static std::vector<std::string> ZenityCommand(const std::string& program, const std::string& title,
+                                                const std::string& fileType, const std::string& startFolder);
+  static std::vector<std::string> KdialogCommand(const std::string& program, const std::string& title,
+                                                 const std::string& fileType, const std::string& startFolder);
+};
+
+}  // namespace engine

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/engine/Behaviour.h"
+#include "ui/UIState.h"
+
+namespace tovo {
+
+// The interstitial pacing that comes with the advert service: at creation it tells the
+// service to hold advert outcomes while a run is in progress, and on its first frame it
+// subscribes to UIManager::UIStateChanged (after the game controller, created before it). Each game over counts one game; once gamesPerInterstitial games
+// are counted and an interstitial is ready, one is shown after showInterstitialDelay
+// seconds and counting starts again.
+class InterstitialPacing : public engine::Behaviour {
+ public:
+  bool showInterstitialAd = true;
+  int gamesPerInterstitial = 1;
+  float showInterstitialDelay = 2.0f;
+
+  // Games over counted since the last interstitial, for the whole process.
+  static int gameCount;
+
+  void UIManager_UIStateChanged(UIState state, UIState old);
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+};
+
+}  // namespace tovo

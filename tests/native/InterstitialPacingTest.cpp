@@ -1,0 +1,96 @@
+#include "ui/InterstitialPacing.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/ads/AdService.h"
+#include "platform/ads/ScriptedAdProvider.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "ui/UIManager.h"
+
+namespace {
+
+using engine::AdService;
+using tovo::InterstitialPacing;
+using tovo::UIManager;
+using tovo::UIState;
+
+class InterstitialPacingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AdService::Reset();
+    provider = std::make_shared<engine::ScriptedAdProvider>();
+    AdService::SetProvider(provider);
+    InterstitialPacing::gameCount = 0;
+    pacing = engine_.scene().Create("AdPacing")->AddComponent<InterstitialPacing>();
+    engine_.Tick();  // its first frame: subscribed from here on
+  }
+  void TearDown() override { AdService::Reset(); }
+  static void GameOver() { UIManager::UIStateChanged.Raise(UIState::GAMEOVER, UIState::PLAY); }
+
+  engine::Engine engine_;
+  std::shared_ptr<engine::ScriptedAdProvider> provider;
+  InterstitialPacing* pacing = nullptr;
+};
+
+TEST_F(InterstitialPacingTest, EachGameOverShowsOneAfterTheDelay) {
+  GameOver();
+  EXPECT_EQ(InterstitialPacing::gameCount, 0) << "reached and started counting again";
+  engine_.RunFor(1.9);
+  EXPECT_EQ(provider->interstitialShows, 0);
+  engine_.RunFor(0.2);
+  EXPECT_EQ(provider->interstitialShows, 1);
+}
+
+TEST_F(InterstitialPacingTest, CountsOnlyGamesOverAndWaitsForTheConfiguredNumber) {
+  pacing->gamesPerInterstitial = 3;
+  pacing->showInterstitialDelay = 0;
+  for (UIState s : {UIState::IDLE, UIState::LOADINGGAME, UIState::PREPLAY, UIState::PLAY, UIState::REBORN,
+                    UIState::RESTART, UIState::INIT}) {
+    UIManager::UIStateChanged.Raise(s, UIState::GAMEOVER);
+  }
+  EXPECT_EQ(InterstitialPacing::gameCount, 0);
+  GameOver();
+  GameOver();
+  EXPECT_EQ(provider->interstitialShows, 0);
+  EXPECT_EQ(InterstitialPacing::gameCount, 2);
+
+  // Not ready at the third: the count keeps growing until one is.
+  provider->interstitialReady = false;
+  GameOver();
+  EXPECT_EQ(InterstitialPacing::gameCount, 3);
+  provider->interstitialReady = true;
+  GameOver();
+  EXPECT_EQ(provider->interstitialShows, 1) << "no wait with a delay of 0";
+  EXPECT_EQ(InterstitialPacing::gameCount, 0);
+}
+
+TEST_F(InterstitialPacingTest, SwitchedOffNothingIsCounted) {
+  pacing->showInterstitialAd = false;
+  GameOver();
+  GameOver();
+  engine_.RunFor(3.0);
+  EXPECT_EQ(InterstitialPacing::gameCount, 0);
+  EXPECT_EQ(provider->interstitialShows, 0);
+}
+
+TEST_F(InterstitialPacingTest, OutcomesWaitWhileARunIsInProgress) {
+  // The screen-flow controller's state is set directly: its own reactions are not under test.
+  auto* ui = engine_.scene().Create("UIManager")->AddComponent<UIManager>();
+  UIManager::UIStateChanged.Unsubscribe(ui, &UIManager::UIManager_UIStateChanged);
+  ui->state = UIState::PLAY;
+  int completed = 0;
+  AdService::RewardedAdCompleted.Subscribe([&](const std::string&, const std::string&) { ++completed; }, this);
+  provider->autoOutcome = engine::RewardedOutcome::Completed;
+  AdService::ShowRewardedAd();
+  for (int i = 0; i < 600; ++i) AdService::Update(1.0 / 60);
+  EXPECT_EQ(completed, 0);
+  ui->state = UIState::GAMEOVER;
+  for (int i = 0; i < 120; ++i) AdService::Update(1.0 / 60);
+  EXPECT_EQ(completed, 1);
+}
+
+}  // namespace
