@@ -1,11 +1,28 @@
 #include "data/DataHelper.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
 #include <limits>
+#include <system_error>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
 
 #include "gameplay/GameCore.h"
 #include "gameplay/SpectrumHelper.h"
+#include "platform/audio/AudioDecoder.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Time.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/Network.h"
+#include "platform/store/DataFolder.h"
 
 namespace tovo {
 
@@ -13,8 +30,135 @@ DataHelper* DataHelper::instance = nullptr;
 
 namespace {
 
+namespace fs = std::filesystem;
+using engine::AudioClip;
+using engine::Log;
+
 constexpr int64_t kMinGapMs = 200;
 constexpr int kLastStage = 6;
+
+constexpr double kDownloadStep = 0.02;
+constexpr double kOpenStep = 0.01;
+constexpr double kDownloadPollSeconds = 0.1;
+constexpr float kDownloadPollStall = 0.1f;
+constexpr float kAttemptTimeOut = 3.0f;
+constexpr double kRetryPauseSeconds = 1.0;
+constexpr float kOpenTimeOut = 3.0f;
+constexpr int kTempNameTries = 100;
+
+void Done(const DataHelper::AudioDone& done, WWWStatus status, std::shared_ptr<AudioClip> clip = nullptr) {
+  if (done) done(static_cast<int>(status), std::move(clip));
+}
+
+void Progress(const DataHelper::ContentProgress& progress, ProcessStatus phase, float fraction) {
+  if (progress) progress(static_cast<int>(phase), fraction);
+}
+
+// Progress steps are measured in double precision, the precision the thresholds were tuned at.
+bool MovedOn(float progress, float last, double step) {
+  return static_cast<double>(progress) - static_cast<double>(last) >= step;
+}
+
+// Why `name` cannot be a cache file directly inside the data folder; empty when it can.
+std::string RefusalOf(const std::string& name) {
+  if (name.empty()) return "it is empty";
+  if (name == "." || name == "..") return "it names a folder";
+  if (name.find_first_of("/\\") != std::string::npos) return "it contains a path separator";
+  if (name.find('\0') != std::string::npos) return "it contains a NUL character";
+  return {};
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+// Only plain files are opened: a pipe or a device would hold the HTTP worker forever.
+bool IsPlainFile(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+// Bytes outside the unreserved set are escaped, so '#', '?' or '%' in a picked file's name
+// stay part of the path.
+std::string FileUrl(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  url.reserve(url.size() + path.size());
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                       byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
+    if (plain) {
+      url += c;
+    } else {
+      url += '%';
+      url += kHex[byte >> 4];
+      url += kHex[byte & 0x0F];
+    }
+  }
+  return url;
+}
+
+// A cache file is one whose directory entry lies directly in the data folder; a song the
+// player picked lives elsewhere (or in a folder of its own) and is never deleted.
+bool IsCacheFile(const fs::path& path) {
+  std::error_code ec;
+  const fs::path folder = fs::canonical(engine::DataFolder::Get(), ec);
+  if (ec) return false;
+  const fs::path parent = fs::canonical(path.parent_path(), ec);
+  return !ec && parent == folder;
+}
+
+bool FlushToDisk(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+#if defined(__unix__) || defined(__APPLE__)
+  return fsync(fileno(file)) == 0;
+#else
+  return true;
+#endif
+}
+
+// Opens a fresh temporary file next to `path`; exclusive creation keeps two loaders (or
+// two games) from sharing one.
+std::FILE* CreateTempNextTo(const fs::path& path, fs::path& tempPath) {
+  static std::atomic<unsigned> counter{0};
+  for (int i = 0; i < kTempNameTries; ++i) {
+    const unsigned n = counter.fetch_add(1, std::memory_order_relaxed);
+    tempPath = path.parent_path() / ("." + path.filename().string() + ".part" + std::to_string(n));
+    if (std::FILE* file = std::fopen(tempPath.string().c_str(), "wbx")) return file;
+    if (errno != EEXIST) break;
+  }
+  return nullptr;
+}
+
+// The file appears whole or not at all: the bytes go to a temporary file in the same
+// folder, which is renamed into place once it is on disk.
+bool WriteCacheFile(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  fs::path tempPath;
+  std::FILE* file = CreateTempNextTo(path, tempPath);
+  if (!file) {
+    error = std::string("cannot create a file in the data folder: ") + std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  ok = FlushToDisk(file) && ok;
+  const int savedErrno = errno;
+  ok = std::fclose(file) == 0 && ok;
+  std::error_code ec;
+  if (!ok) {
+    error = std::string("cannot write the file: ") + std::strerror(savedErrno);
+  } else {
+    fs::rename(tempPath, path, ec);
+    if (ec) error = "cannot move the file into place: " + ec.message();
+  }
+  if (!ok || ec) {
+    std::error_code ignored;
+    fs::remove(tempPath, ignored);
+    return false;
+  }
+  return true;
+}
 
 float CurrentClipLength() {
   const SpectrumHelper* spectrum = SpectrumHelper::instance;
@@ -28,6 +172,217 @@ void DataHelper::Awake() { instance = this; }
 
 void DataHelper::OnDestroy() {
   if (instance == this) instance = nullptr;
+}
+
+bool DataHelper::IsConnected() {
+  try {
+    return engine::Network::IsConnected();
+  } catch (const std::exception& e) {
+    // C++ exceptions carry no stack text; the line keeps its trailing space with none.
+    Log::Write(std::string("Data Helper -> IsConnected: ") + e.what() + " ");
+  } catch (...) {
+    Log::Write("Data Helper -> IsConnected: unknown error ");
+  }
+  return false;
+}
+
+engine::Coroutine DataHelper::LoadingDataFromServer(CatalogDone actionOnDone) {
+  auto answer = [&actionOnDone](std::optional<GameData> data) {
+    if (actionOnDone) actionOnDone(std::move(data));
+  };
+  if (!IsConnected()) {
+    Log::Write("LoadingDataFromServer: no internet");
+    answer(std::nullopt);
+    co_return;
+  }
+  if (!instance) {
+    Log::Write("LoadingDataFromServer: no DataHelper in the scene");
+    answer(std::nullopt);
+    co_return;
+  }
+  const std::shared_ptr<engine::HttpRequest> request = engine::HttpRequest::Get(instance->data_url);
+  while (!request->isDone()) co_await engine::NextFrame();
+
+  if (!request->error().empty()) {
+    Log::Write("LoadingDataFromServer: " + request->error());
+    answer(std::nullopt);
+    co_return;
+  }
+  const std::string text = request->text();
+  if (text.empty()) {
+    Log::Write("LoadingDataFromServer: dataAsJson is null!");
+    answer(std::nullopt);
+    co_return;
+  }
+  std::string error;
+  std::optional<GameData> data = GameData::FromJson(text, error);
+  if (!data) {
+    // C++ exceptions carry no stack text; the line keeps its trailing space with none.
+    Log::Write("LoadingDataFromServer: " + error + " ");
+    answer(std::nullopt);
+    co_return;
+  }
+  answer(std::move(data));
+  co_await engine::NextFrame();
+}
+
+engine::Coroutine DataHelper::LoadingDataFromLocal(CatalogDone actionOnDone) {
+  if (!instance || !instance->dataDefault) {
+    Log::Error("Cannot load game data!");
+    co_return;
+  }
+  std::string error;
+  std::optional<GameData> data = GameData::FromJson(*instance->dataDefault, error);
+  if (!data) {
+    Log::Write("LoadingDataFromLocal: " + error + " ");
+    if (actionOnDone) actionOnDone(std::nullopt);
+    co_return;
+  }
+  if (actionOnDone) actionOnDone(std::move(data));
+  co_await engine::NextFrame();
+}
+
+engine::Coroutine DataHelper::GetContentRetrying(ContentType type, std::string url, std::string fileName,
+                                                 AudioDone actionOnDone, ContentProgress actionOnProcess) {
+  int status = static_cast<int>(WWWStatus::None);
+  // The first attempt's usual outcome is PasserError (downloaded, not opened): only a
+  // real success gets through to the caller.
+  AudioDone firstDone = [&status, &actionOnDone](int reported, std::shared_ptr<AudioClip> clip) {
+    status = reported;
+    if (reported == static_cast<int>(WWWStatus::Success) && clip && actionOnDone) actionOnDone(reported, std::move(clip));
+  };
+  co_await GetContentOnce(type, url, fileName, kAttemptTimeOut, std::move(firstDone), actionOnProcess);
+  if (status == static_cast<int>(WWWStatus::Success)) co_return;
+
+  Log::Write("Try again!!!");
+  co_await engine::WaitForSeconds(kRetryPauseSeconds);
+  co_await GetContentOnce(type, std::move(url), std::move(fileName), kAttemptTimeOut, std::move(actionOnDone),
+                          std::move(actionOnProcess));
+}
+
+engine::Coroutine DataHelper::GetContentOnce(ContentType type, std::string url, std::string fileName, float timeOut,
+                                             AudioDone actionOnDone, ContentProgress actionOnProcess) {
+  Log::Write("check file '" + fileName + "' has been downloaded???");
+  float stall = 0.0f;
+  float last = 0.0f;
+  if (const std::string refusal = RefusalOf(fileName); !refusal.empty()) {
+    Log::Error("Load '" + fileName + "' is refused: the cache file name " + refusal);
+    Done(actionOnDone, WWWStatus::UrlNotExit);
+    co_return;
+  }
+  const fs::path path = fs::path(engine::DataFolder::PersistentDataPath() + "/" + fileName);
+
+  if (Exists(path) || url.empty()) {
+    Progress(actionOnProcess, ProcessStatus::Download, 1.0f);
+    co_await LoadFile(type, path.string(), std::move(actionOnDone), std::move(actionOnProcess));
+    co_return;
+  }
+  if (!IsConnected()) {
+    Done(actionOnDone, WWWStatus::NoInternet);
+    co_return;
+  }
+
+  const std::shared_ptr<engine::HttpRequest> request = engine::HttpRequest::Get(url);
+  while (!request->isDone() || request->progress() < 1.0f) {
+    const float p = request->progress();
+    if (MovedOn(p, last, kDownloadStep)) {
+      stall = 0.0f;
+      last = p;
+      Progress(actionOnProcess, ProcessStatus::Download, p);
+    } else {
+      stall += kDownloadPollStall;
+    }
+    if (stall >= timeOut) {
+      Log::Error("Load '" + fileName + "' is time out");
+      Done(actionOnDone, WWWStatus::TimeOut);
+      co_return;
+    }
+    co_await engine::WaitForSeconds(kDownloadPollSeconds);
+  }
+
+  if (request->tooLarge()) {
+    Log::Error("Load '" + fileName + "' is too large: more than " + std::to_string(engine::HttpRequest::MaxBodyBytes()) +
+               " bytes");
+    Done(actionOnDone, WWWStatus::UnknowError);
+    co_return;
+  }
+  if (const std::string& error = request->error(); !error.empty()) {
+    Log::Error("Load '" + fileName + "': " + error);
+    const bool noHost = error.find("Couldn't resolve host name") != std::string::npos;
+    Done(actionOnDone, noHost ? WWWStatus::NoInternet : WWWStatus::UrlNotExit);
+    co_return;
+  }
+  if (request->bytes().empty()) {
+    Log::Error("Load '" + fileName + "' is empty: the server sent no bytes");
+    Done(actionOnDone, WWWStatus::UnknowError);
+    co_return;
+  }
+  std::string writeError;
+  if (!WriteCacheFile(path, request->bytes(), writeError)) {
+    // No callback: the caller's own watch reports the failure.
+    Log::Error("Load '" + fileName + "' cannot be cached: " + writeError);
+    co_return;
+  }
+  Done(actionOnDone, WWWStatus::PasserError);
+}
+
+engine::Coroutine DataHelper::LoadFile(ContentType type, std::string path, AudioDone actionOnDone,
+                                       ContentProgress actionOnProcess) {
+  Log::Write("Load file '" + path + "'");
+  float stall = 0.0f;
+  float last = 0.0f;
+  if (!IsPlainFile(path)) {
+    Log::Error("Load file '" + path + "' is not found!");
+    Done(actionOnDone, WWWStatus::FileNotFound);
+    co_return;
+  }
+
+  const std::shared_ptr<engine::HttpRequest> request = engine::HttpRequest::Get(FileUrl(path));
+  while (!request->isDone() || request->progress() < 1.0f) {
+    const float p = request->progress();
+    if (MovedOn(p, last, kOpenStep)) {
+      last = p;
+      stall = 0.0f;
+      Progress(actionOnProcess, ProcessStatus::Open, p);
+    } else {
+      stall += engine::Time::deltaTime();
+    }
+    if (stall >= kOpenTimeOut) {
+      Log::Error("Load file '" + path + "' is time out");
+      Done(actionOnDone, WWWStatus::TimeOut);
+      co_return;
+    }
+    co_await engine::NextFrame();
+  }
+
+  if (const std::string& error = request->error(); !error.empty()) {
+    Log::Error("Load File '" + path + "' throw: " + error);
+    Done(actionOnDone, WWWStatus::UnknowError);
+    co_return;
+  }
+  if (type != ContentType::AudioClip) {
+    Log::Error("File is not Audio Clip!");
+    Done(actionOnDone, WWWStatus::UnknowError);
+    co_return;
+  }
+  const std::vector<uint8_t>& bytes = request->bytes();
+  std::shared_ptr<AudioClip> clip =
+      engine::AudioDecoder::Decode(bytes.data(), bytes.size(), fs::path(path).filename().string());
+  if (clip && clip->length() > 0.0) {
+    Progress(actionOnProcess, ProcessStatus::Open, 1.0f);
+    Done(actionOnDone, WWWStatus::Success, std::move(clip));
+    co_return;
+  }
+  // Deleted before the callback, so a caller that retries at once downloads afresh.
+  Log::Error("Load file Error -> Delete '" + path + "'");
+  if (IsCacheFile(path)) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (ec) Log::Write("Load file '" + path + "' could not be deleted: " + ec.message());
+  } else {
+    Log::Write("Load file '" + path + "' is kept: it is not a cache file");
+  }
+  Done(actionOnDone, WWWStatus::UnknowError);
 }
 
 std::vector<float> DataHelper::BpmToList(int bpm, float& minNote) {

@@ -1,17 +1,86 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "data/GameData.h"
+#include "data/WWWStatus.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/Coroutine.h"
 
 namespace tovo {
 
-// Content helper of the game scene. Here: the two ways a song's beat timeline is made
-// (times in seconds from the start of the song).
+// Content helper of the game scene: fetches the song catalog and the songs' audio (kept
+// in a file cache in the data folder), opens the player's own files, and builds the two
+// kinds of beat timeline (times in seconds from the start of the song).
+//
+// The loaders are step sequences that do nothing until started; their results come back
+// through callbacks, and a sequence stopped midway calls back nothing. The request each
+// one holds is released whenever the sequence ends, stopped or not.
 class DataHelper : public engine::Behaviour {
  public:
   static DataHelper* instance;
+
+  // The catalog on the content server; its file name is always dravel.json.
+  std::string data_url = "http://127.0.0.1:8765/dravel.json";
+  // The catalog document shipped with the game; the scene sets it.
+  std::optional<std::string> dataDefault;
+
+  // What a content request is asked to deliver. Only audio clips can be opened; asking
+  // for anything else ends in UnknowError once the file has been read.
+  enum class ContentType { AudioClip, Other };
+
+  // status is a WWWStatus value; content is present only with Success.
+  template <typename T>
+  using ContentDone = std::function<void(int status, std::shared_ptr<T> content)>;
+  using AudioDone = ContentDone<engine::AudioClip>;
+  // phase is a ProcessStatus value; fraction runs from 0 to 1 within the phase.
+  using ContentProgress = std::function<void(int phase, float fraction)>;
+  using CatalogDone = std::function<void(std::optional<GameData> data)>;
+
+  // Whether any network can be reached.
+  static bool IsConnected();
+
+  // Fetches data_url; calls back exactly once, with none on any failure. No time-out:
+  // the caller watches the time and stops the sequence.
+  static engine::Coroutine LoadingDataFromServer(CatalogDone actionOnDone);
+  // Reads dataDefault; without one it logs and never calls back.
+  static engine::Coroutine LoadingDataFromLocal(CatalogDone actionOnDone);
+
+  // Two single attempts, one second apart: the first downloads into the cache (and
+  // reports only a success), the second opens the cached file (and reports anything).
+  template <typename T = engine::AudioClip>
+  static engine::Coroutine DoGetContent(std::string url, std::string fileName,
+                                        std::type_identity_t<ContentDone<T>> actionOnDone,
+                                        ContentProgress actionOnProcess) {
+    return GetContentRetrying(TypeOf<T>(), std::move(url), std::move(fileName),
+                              AsAudioDone<T>(std::move(actionOnDone)), std::move(actionOnProcess));
+  }
+  // One attempt: opens the cache file `fileName` when it exists (or url is empty),
+  // otherwise downloads into it and reports PasserError without opening it. Gives up
+  // with TimeOut after `timeOut` seconds without 2 % of new progress.
+  template <typename T = engine::AudioClip>
+  static engine::Coroutine DoGetContent(std::string url, std::string fileName, float timeOut,
+                                        std::type_identity_t<ContentDone<T>> actionOnDone,
+                                        ContentProgress actionOnProcess) {
+    return GetContentOnce(TypeOf<T>(), std::move(url), std::move(fileName), timeOut,
+                          AsAudioDone<T>(std::move(actionOnDone)), std::move(actionOnProcess));
+  }
+  // Opens the file at the absolute `path`. A file that does not decode is deleted when
+  // it is a cache file of the data folder, and never anywhere else.
+  template <typename T = engine::AudioClip>
+  static engine::Coroutine DoLoadFile(std::string path, std::type_identity_t<ContentDone<T>> actionOnDone,
+                                      ContentProgress actionOnProcess) {
+    return LoadFile(TypeOf<T>(), std::move(path), AsAudioDone<T>(std::move(actionOnDone)),
+                    std::move(actionOnProcess));
+  }
 
   // From a tempo, laid over the current song clip's length. `minNote` receives the
   // beat period used (infinite for tempo 0).
@@ -23,6 +92,29 @@ class DataHelper : public engine::Behaviour {
  protected:
   void Awake() override;
   void OnDestroy() override;
+
+ private:
+  template <typename T>
+  static constexpr ContentType TypeOf() {
+    return std::is_same_v<T, engine::AudioClip> ? ContentType::AudioClip : ContentType::Other;
+  }
+  // Content of any other type is never delivered, so its callback only hears statuses.
+  template <typename T>
+  static AudioDone AsAudioDone(ContentDone<T> done) {
+    if constexpr (std::is_same_v<T, engine::AudioClip>) {
+      return done;
+    } else {
+      if (!done) return {};
+      return [done = std::move(done)](int status, std::shared_ptr<engine::AudioClip>) { done(status, nullptr); };
+    }
+  }
+
+  static engine::Coroutine GetContentRetrying(ContentType type, std::string url, std::string fileName,
+                                              AudioDone actionOnDone, ContentProgress actionOnProcess);
+  static engine::Coroutine GetContentOnce(ContentType type, std::string url, std::string fileName, float timeOut,
+                                          AudioDone actionOnDone, ContentProgress actionOnProcess);
+  static engine::Coroutine LoadFile(ContentType type, std::string path, AudioDone actionOnDone,
+                                    ContentProgress actionOnProcess);
 };
 
 }  // namespace tovo
