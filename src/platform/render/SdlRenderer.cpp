@@ -1,0 +1,373 @@
+#include "platform/render/SdlRenderer.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/engine/Log.h"
+#include "platform/render/ScreenMesher.h"
+#include "platform/render/SdlTexture.h"
+#include "platform/render/WorldQuadMesher.h"
+
+namespace engine {
+
+namespace {
+
+uint8_t Byte(float v) { return static_cast<uint8_t>(Clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+SDL_Color ToSdl(Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
+
+const SdlTexture* TextureOf(const Sprite* sprite) {
+  if (!sprite || !sprite->texture) return nullptr;
+  auto* t = dynamic_cast<const SdlTexture*>(sprite->texture.get());
+  return t && t->native() ? t : nullptr;
+}
+
+bool Near(float a, float b) { return std::fabs(a - b) < 0.05f; }
+
+// A quad that lands axis-aligned on screen is made exactly so, and cut to the canvas:
+// the software renderer then copies it as a rectangle (and would otherwise scale all
+// of an oversized one before cutting it).
+void SnapRectangle(MeshBuffer& m, float width, float height) {
+  if (m.vertices.size() != 4 || m.indices.size() != 6) return;
+  auto& v = m.vertices;
+  float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+  for (auto& q : v) {
+    x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+  }
+  if (x1 - x0 < 1 || y1 - y0 < 1) return;
+  // Texture coordinates at the left/right and top/bottom sides; the texture must
+  // follow the axes (u with x, v with y) for this to be a plain copy.
+  float uL = 0, uR = 0, vT = 0, vB = 0;
+  bool seen[4] = {};
+  for (auto& q : v) {
+    bool left = Near(q.x, x0), right = Near(q.x, x1), top = Near(q.y, y0), bottom = Near(q.y, y1);
+    if (left == right || top == bottom) return;
+    float& u = left ? uL : uR;
+    float& w = top ? vT : vB;
+    if ((seen[left ? 0 : 1] && !Near(u * 1000, q.u * 1000)) || (seen[top ? 2 : 3] && !Near(w * 1000, q.v * 1000))) return;
+    u = q.u, w = q.v, seen[left ? 0 : 1] = seen[top ? 2 : 3] = true;
+  }
+  auto cut = [](float& a, float& b, float& ta, float& tb, float lo, float hi) {
+    float na = std::max(a, lo), nb = std::min(b, hi);
+    if (nb <= na) return;
+    float k0 = (na - a) / (b - a), k1 = (nb - a) / (b - a);
+    float t0 = ta + (tb - ta) * k0, t1 = ta + (tb - ta) * k1;
+    a = na, b = nb, ta = t0, tb = t1;
+  };
+  cut(x0, x1, uL, uR, 0, width);
+  cut(y0, y1, vT, vB, 0, height);
+  // Corners in turn with the two triangles fanned from the first: the layout SDL's
+  // software renderer recognises as a rectangle.
+  v[0] = {x0, y0, uL, vT};
+  v[1] = {x1, y0, uR, vT};
+  v[2] = {x1, y1, uR, vB};
+  v[3] = {x0, y1, uL, vB};
+  m.indices = {0, 1, 2, 0, 2, 3};
+}
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, int canvasWidth, int canvasHeight)
+    : renderer_(renderer), canvasWidth_(canvasWidth), canvasHeight_(canvasHeight),
+      alive_(std::make_shared<bool>(true)) {
+  vertices_.reserve(32768);
+  indices_.reserve(65536);
+  scratch_.reserve(1024);
+  if (!renderer_) return;
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0;
+    Log::Format("Renderer: {}", info.name);
+  }
+  SDL_RenderSetLogicalSize(renderer_, canvasWidth_, canvasHeight_);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+SdlRenderer::~SdlRenderer() {
+  textCache_.Clear();
+  *alive_ = false;
+  if (Renderer::Current() == this) Renderer::SetCurrent(nullptr);
+}
+
+std::shared_ptr<Texture> SdlRenderer::CreateTexture(const Image& image) {
+  int w = image.width(), h = image.height();
+  SDL_Texture* t = nullptr;
+  bool opaque = false;
+  if (renderer_ && w > 0 && h > 0) {
+    t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!t) {
+      Log::Format("Texture {}x{} not made: {}", w, h, SDL_GetError());
+    } else {
+      SDL_UpdateTexture(t, nullptr, image.pixels().data(), w * 4);
+      const auto& px = image.pixels();
+      opaque = true;
+      for (size_t i = 3; i < px.size() && opaque; i += 4) opaque = px[i] == 255;
+      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    }
+  }
+  return std::make_shared<SdlTexture>(t, w, h, opaque, alive_);
+}
+
+void SdlRenderer::BeginFrame(Color clear) {
+  ++frame_;
+  stats_ = {};
+  hasCamera_ = false;
+  vertices_.clear();
+  indices_.clear();
+  batchTexture_ = nullptr;
+  if (!renderer_) return;
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) == 0 && ow > 0 && oh > 0) {
+    outputScale_ = std::min(ow / static_cast<float>(canvasWidth_), oh / static_cast<float>(canvasHeight_));
+  }
+  SDL_SetRenderDrawColor(renderer_, Byte(clear.r), Byte(clear.g), Byte(clear.b), 255);
+  SDL_RenderClear(renderer_);
+}
+
+void SdlRenderer::EndFrame() {
+  Flush();
+  if (renderer_) SDL_RenderPresent(renderer_);
+  lastStats_ = stats_;
+}
+
+void SdlRenderer::Use(SDL_Texture* texture, BlendMode blend, bool opaque) {
+  if (texture == batchTexture_ && blend == batchBlend_) return;
+  Flush();
+  batchTexture_ = texture;
+  batchBlend_ = blend;
+  batchOpaque_ = opaque && blend == BlendMode::Alpha;
+}
+
+void SdlRenderer::Flush() {
+  if (indices_.empty() || !renderer_) {
+    vertices_.clear();
+    indices_.clear();
+    return;
+  }
+  SDL_BlendMode mode = batchBlend_ == BlendMode::Additive ? SDL_BLENDMODE_ADD
+                       : batchOpaque_                    ? SDL_BLENDMODE_NONE
+                                                         : SDL_BLENDMODE_BLEND;
+  if (batchTexture_) {
+    SDL_SetTextureBlendMode(batchTexture_, mode);
+  } else {
+    SDL_SetRenderDrawBlendMode(renderer_, mode);
+  }
+  SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                     static_cast<int>(indices_.size()));
+  stats_.triangles += static_cast<int>(indices_.size() / 3);
+  ++stats_.batches;
+  vertices_.clear();
+  indices_.clear();
+}
+
+void SdlRenderer::Append(const MeshBuffer& mesh, Color tint) {
+  int base = static_cast<int>(vertices_.size());
+  SDL_Color c = ToSdl(tint);
+  if (c.a < 255) batchOpaque_ = false;
+  for (const auto& v : mesh.vertices) vertices_.push_back({{v.x, v.y}, c, {v.u, v.v}});
+  for (int i : mesh.indices) indices_.push_back(base + i);
+}
+
+void SdlRenderer::SetCamera(const CameraView& camera) {
+  CameraView view = camera;
+  view.screenWidth = static_cast<float>(canvasWidth_);
+  view.screenHeight = static_cast<float>(canvasHeight_);
+  camera_ = CameraBasis(view);
+  hasCamera_ = true;
+}
+
+void SdlRenderer::DrawWorldQuadRegion(const Sprite& sprite, const Vector3 corners[4], Color tint, TextureRegion region,
+                                      BlendMode blend) {
+  const SdlTexture* texture = TextureOf(&sprite);
+  if (!hasCamera_ || !texture || tint.a <= 0.0f) return;
+  float tw = static_cast<float>(std::max(sprite.texture->width(), 1));
+  float th = static_cast<float>(std::max(sprite.texture->height(), 1));
+  float u0 = region.x / tw, u1 = (region.x + region.width) / tw;
+  float v0 = region.y / th, v1 = (region.y + region.height) / th;
+  const float uv[4][2] = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
+  mesh_.Clear();
+  if (!WorldQuadMesher::Build(camera_, corners, uv, mesh_)) return;
+  SnapRectangle(mesh_, static_cast<float>(canvasWidth_), static_cast<float>(canvasHeight_));
+  Use(texture->native(), blend, texture->opaque());
+  Append(mesh_, tint);
+}
+
+void SdlRenderer::DrawScreenSprite(const Sprite* sprite, float x, float y, float w, float h, Color tint,
+                                   float rotationDeg, Vector2 pivot, FillMethod fill, float fillAmount) {
+  if (tint.a <= 0.0f) return;
+  ScreenSpriteShape shape;
+  shape.x = x;
+  shape.y = y;
+  shape.w = w;
+  shape.h = h;
+  shape.rotationDeg = rotationDeg;
+  shape.pivot = pivot;
+  shape.fill = fill;
+  shape.fillAmount = fillAmount;
+  if (software_) shape.snapStep = 1.0f / outputScale_;
+  const SdlTexture* texture = TextureOf(sprite);
+  if (texture) {
+    float tw = static_cast<float>(std::max(sprite->texture->width(), 1));
+    float th = static_cast<float>(std::max(sprite->texture->height(), 1));
+    shape.u0 = sprite->x / tw;
+    shape.v0 = sprite->y / th;
+    shape.u1 = (sprite->x + sprite->width) / tw;
+    shape.v1 = (sprite->y + sprite->height) / th;
+    shape.regionWidth = static_cast<float>(std::max(sprite->width, 1));
+    shape.regionHeight = static_cast<float>(std::max(sprite->height, 1));
+    shape.borderLeft = sprite->borderLeft;
+    shape.borderRight = sprite->borderRight;
+    shape.borderTop = sprite->borderTop;
+    shape.borderBottom = sprite->borderBottom;
+  }
+  mesh_.Clear();
+  ScreenMesher::Build(shape, mesh_);
+  if (mesh_.indices.empty()) return;
+  Use(texture ? texture->native() : nullptr, BlendMode::Alpha, texture && texture->opaque());
+  Append(mesh_, tint);
+}
+
+void SdlRenderer::DrawScreenRect(float x, float y, float w, float h, Color color) {
+  DrawScreenSprite(nullptr, x, y, w, h, color);
+}
+
+int SdlRenderer::RasterSize(float pixels) {
+  static constexpr int kSteps[] = {8,  9,  10, 11, 12, 13, 14, 15, 16,  17,  18,  20,  22,  24,  26,  28,  30,
+                                   32, 34, 36, 40, 44, 48, 52, 56, 60,  64,  72,  80,  88,  96,  104, 112, 120,
+                                   128, 144, 160, 176, 192, 208, 224, 240, 256, 288, 320, 352, 384};
+  for (int s : kSteps) {
+    if (pixels <= s + 0.01f) return s;
+  }
+  return 384;
+}
+
+const TextCache::Entry* SdlRenderer::Rasterise(std::string_view text, int rasterPx, int wrapPx, TextAlign align,
+                                               bool bold) {
+  TTF_Font* font = fonts_.Get(bold, rasterPx);
+  if (!font || !renderer_) return nullptr;
+  Flush();  // an eviction may free a texture the pending batch still uses
+  scratch_.assign(text);
+  SDL_Color white{255, 255, 255, 255};
+  SDL_Surface* surface = nullptr;
+  bool multiline = text.find('\n') != std::string_view::npos;
+  if (wrapPx > 0 || multiline) {
+    TTF_SetFontWrappedAlign(font, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                  : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                              : TTF_WRAPPED_ALIGN_CENTER);
+    surface = TTF_RenderUTF8_Blended_Wrapped(font, scratch_.c_str(), white, static_cast<Uint32>(std::max(wrapPx, 0)));
+  } else {
+    surface = TTF_RenderUTF8_Blended(font, scratch_.c_str(), white);
+  }
+  TextCache::Entry entry;
+  if (surface) {
+    entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    entry.width = surface->w;
+    entry.height = surface->h;
+    SDL_FreeSurface(surface);
+    if (entry.texture) {
+      SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+    }
+  }
+  ++stats_.textRenders;
+  // A text that cannot be drawn is cached too, so it is not retried every frame.
+  TextCache::Key key{text, rasterPx, wrapPx, static_cast<int>(align), bold};
+  return textCache_.Insert(key, entry, frame_);
+}
+
+const TextCache::Entry* SdlRenderer::Lookup(std::string_view text, int rasterPx, float boxWidth, float drawScale,
+                                            TextAlign align, bool bold) {
+  bool multiline = text.find('\n') != std::string_view::npos;
+  int maxPx = boxWidth > 0 ? static_cast<int>(boxWidth / drawScale) : 0;
+  if (!multiline) {
+    TextCache::Key line{text, rasterPx, 0, static_cast<int>(align), bold};
+    const TextCache::Entry* e = textCache_.Find(line, frame_);
+    if (!e) e = Rasterise(text, rasterPx, 0, align, bold);
+    // One line that fits, or cannot be broken: the shrink-to-fit in DrawText handles it.
+    if (!e || maxPx <= 0 || e->width <= maxPx || text.find(' ') == std::string_view::npos) return e;
+  }
+  // Wrap widths come in steps of 8 pixels so a box that animates does not rasterise every frame.
+  int wrapPx = maxPx > 0 ? std::max(8, maxPx / 8 * 8) : 0;
+  TextCache::Key wrapped{text, rasterPx, wrapPx, static_cast<int>(align), bold};
+  const TextCache::Entry* e = textCache_.Find(wrapped, frame_);
+  return e ? e : Rasterise(text, rasterPx, wrapPx, align, bold);
+}
+
+void SdlRenderer::DrawText(std::string_view text, float x, float y, float w, float h, float size, Color color,
+                           TextAlign align, bool bold) {
+  if (text.empty() || size <= 0.5f || color.a <= 0.0f || !renderer_) return;
+  int rasterPx = RasterSize(size * outputScale_);
+  // Canvas pixels per texture pixel: the raster was made for size × outputScale.
+  float drawScale = size / static_cast<float>(rasterPx);
+  const TextCache::Entry* e = Lookup(text, rasterPx, w, drawScale, align, bold);
+  if (!e || !e->texture) return;
+  float tw = e->width * drawScale, th = e->height * drawScale;
+  if (w > 0 && tw > w) {
+    float k = w / tw;
+    tw *= k;
+    th *= k;
+  }
+  float x0 = align == TextAlign::Left ? x : align == TextAlign::Right ? (w > 0 ? x + w - tw : x - tw)
+                                                                      : (w > 0 ? x + (w - tw) * 0.5f : x - tw * 0.5f);
+  float y0 = h > 0 ? y + (h - th) * 0.5f : y - th * 0.5f;
+  if (std::fabs(tw * outputScale_ - e->width) < 0.01f) {
+    // Unscaled text lands on whole output pixels, which keeps glyphs crisp.
+    x0 = std::round(x0 * outputScale_) / outputScale_;
+    y0 = std::round(y0 * outputScale_) / outputScale_;
+  }
+  SDL_Color c = ToSdl(color);
+  Use(e->texture, BlendMode::Alpha);
+  int base = static_cast<int>(vertices_.size());
+  vertices_.push_back({{x0, y0}, c, {0, 0}});
+  vertices_.push_back({{x0 + tw, y0}, c, {1, 0}});
+  vertices_.push_back({{x0 + tw, y0 + th}, c, {1, 1}});
+  vertices_.push_back({{x0, y0 + th}, c, {0, 1}});
+  for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+}
+
+Vector2 SdlRenderer::MeasureText(std::string_view text, float size, bool bold) {
+  if (text.empty() || size <= 0) return {0, 0};
+  // Measured by the raster the text is drawn with, so layout and drawing agree and a
+  // text measured every frame costs a cache lookup.
+  int rasterPx = RasterSize(size * outputScale_);
+  float drawScale = size / static_cast<float>(rasterPx);
+  const TextCache::Entry* e = Lookup(text, rasterPx, 0, drawScale, TextAlign::Center, bold);
+  if (!e || !e->texture) return {static_cast<float>(text.size()) * size * 0.55f, size * 1.25f};
+  return {e->width * drawScale, e->height * drawScale};
+}
+
+SDL_Texture* SdlRenderer::TextTexture(std::string_view text, float size, bool bold) {
+  int rasterPx = RasterSize(size * outputScale_);
+  const TextCache::Entry* e = Lookup(text, rasterPx, 0, size / static_cast<float>(rasterPx), TextAlign::Center, bold);
+  return e ? e->texture : nullptr;
+}
+
+bool SdlRenderer::SaveScreenshot(const std::string& path) {
+  if (!renderer_) return false;
+  Flush();
+  SDL_Rect viewport{};
+  float sx = 1, sy = 1;
+  SDL_RenderGetViewport(renderer_, &viewport);
+  SDL_RenderGetScale(renderer_, &sx, &sy);
+  int w = static_cast<int>(std::lround(viewport.w * sx)), h = static_cast<int>(std::lround(viewport.h * sy));
+  if (w <= 0 || h <= 0) SDL_GetRendererOutputSize(renderer_, &w, &h);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) {
+    Log::Format("Screenshot failed: {}", SDL_GetError());
+    return false;
+  }
+  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) == 0;
+  if (!ok) Log::Format("Screenshot failed: {}", SDL_GetError());
+  if (ok && IMG_SavePNG(surface, path.c_str()) != 0) {
+    Log::Format("Screenshot not written to {}: {}", path, IMG_GetError());
+    ok = false;
+  }
+  SDL_FreeSurface(surface);
+  return ok;
+}
+
+}  // namespace engine

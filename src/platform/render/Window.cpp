@@ -1,0 +1,187 @@
+#include "platform/render/Window.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Log.h"
+#include "platform/render/SdlRenderer.h"
+
+namespace engine {
+
+namespace {
+
+bool MapKey(SDL_Keycode code, Key& key) {
+  switch (code) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: key = Key::Escape; return true;
+    case SDLK_LEFT: key = Key::Left; return true;
+    case SDLK_RIGHT: key = Key::Right; return true;
+    case SDLK_UP: key = Key::Up; return true;
+    case SDLK_DOWN: key = Key::Down; return true;
+    case SDLK_a: key = Key::A; return true;
+    case SDLK_d: key = Key::D; return true;
+    case SDLK_SPACE: key = Key::Space; return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: key = Key::Return; return true;
+    case SDLK_F11: key = Key::F11; return true;
+    default: return false;
+  }
+}
+
+void Push(PointerPhase phase, float x, float y, float wheel = 0) {
+  if (!Engine::HasCurrent()) return;
+  PointerEvent e;
+  e.phase = phase;
+  e.position = {x, y};
+  e.wheel = wheel;
+  Input::PushPointer(e);
+}
+
+}  // namespace
+
+Window::Options Window::ParseArguments(int argc, const char* const* argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strcmp(a, "--windowed") == 0 && i + 1 < argc) {
+      int w = 0, h = 0;
+      if (std::sscanf(argv[i + 1], "%dx%d", &w, &h) == 2 && w >= 100 && h >= 100 && w <= 16384 && h <= 16384) {
+        o.width = w;
+        o.height = h;
+        o.fullscreen = false;
+      } else {
+        Log::Format("Ignoring window size \"{}\" (expected WxH, for example 540x960)", argv[i + 1]);
+      }
+      ++i;
+    } else if (std::strcmp(a, "--fullscreen") == 0) {
+      o.fullscreen = true;
+    } else if (std::strcmp(a, "--headless") == 0) {
+      o.headless = true;
+    }
+  }
+  return o;
+}
+
+Window::Window(const Options& options) {
+  if (options.headless) {
+    // Drawing into memory: the software renderer is exact and needs no GPU driver.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    Log::Format("No window: video failed to start ({})", SDL_GetError());
+    return;
+  }
+  videoStarted_ = true;
+  if (!TTF_WasInit() && TTF_Init() != 0) Log::Format("Font library failed to start: {}", TTF_GetError());
+  if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) Log::Format("PNG support failed to start: {}", IMG_GetError());
+
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.headless) flags = SDL_WINDOW_HIDDEN;
+  if (options.fullscreen && !options.headless) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                             options.height, flags);
+  if (!window_) {
+    Log::Format("No window: {}", SDL_GetError());
+    return;
+  }
+  fullscreen_ = options.fullscreen && !options.headless;
+  SDL_SetWindowMinimumSize(window_, 180, 320);
+  if (!options.headless) {
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdlRenderer_) Log::Format("No GPU renderer ({}); drawing in software", SDL_GetError());
+  }
+  if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!sdlRenderer_) {
+    Log::Format("No renderer: {}", SDL_GetError());
+    return;
+  }
+  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
+  Renderer::SetCurrent(renderer_.get());
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+}
+
+Window::~Window() {
+  renderer_.reset();
+  if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::ToggleFullscreen() {
+  if (!window_) return;
+  bool want = !fullscreen_;
+  if (SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    Log::Format("Fullscreen switch failed: {}", SDL_GetError());
+    return;
+  }
+  fullscreen_ = want;
+}
+
+bool Window::PumpEvents() {
+  bool open = true;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        open = false;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        Key key;
+        if (MapKey(e.key.keysym.sym, key) && Engine::HasCurrent()) Input::SetKey(key, e.type == SDL_KEYDOWN);
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          pointerDown_ = true;
+          Push(PointerPhase::Down, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        // Only drags matter to the game; hovering moves nothing.
+        if (pointerDown_) Push(PointerPhase::Move, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && pointerDown_) {
+          pointerDown_ = false;
+          Push(PointerPhase::Up, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        }
+        break;
+      case SDL_MOUSEWHEEL: {
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        float lx = static_cast<float>(mx), ly = static_cast<float>(my);
+        if (sdlRenderer_) SDL_RenderWindowToLogical(sdlRenderer_, mx, my, &lx, &ly);
+        Push(PointerPhase::Wheel, lx, ly, e.wheel.preciseY);
+        break;
+      }
+      case SDL_DROPFILE:
+        if (e.drop.file) {
+          std::string path = e.drop.file;
+          SDL_free(e.drop.file);
+          if (onFileDrop_) onFileDrop_(std::move(path));
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (!open && Engine::HasCurrent()) Engine::Current().RequestQuit();
+  return open;
+}
+
+}  // namespace engine
