@@ -4,6 +4,9 @@
 
 #include "platform/ui/Text.h"
 #include "ui/UIBase.h"
+#include "platform/engine/GameObject.h"
+#include "platform/ui/RectTransform.h"
+#include "ui/UIFactory.h"
 
 namespace tovo {
 
@@ -18,6 +21,22 @@ void UIGameMenu::Show() {
 
 void UIGameMenu::Hide() {
   if (uiBase) uiBase->Hide(false, true);
+}
+
+}  // namespace tovo
+
+namespace tovo {
+
+UIGameMenu* UIGameMenu::Build(engine::RectTransform* canvas) {
+  engine::RectTransform* root = UIFactory::Fill("UIGameMenu", canvas);
+  auto* base = root->gameObject()->AddComponent<UIBase>();
+  base->rect = root;
+  auto* hud = root->gameObject()->AddComponent<UIGameMenu>();
+  hud->uiBase = base;
+  hud->scoreTxt = UIFactory::Label("Score", root, "0", 110, {0.5f, 1.0f}, {0, -150}, {500, 140},
+                                   UIFactory::Palette::Text, engine::TextAlign::Center, true);
+  UIFactory::Label("Hint", root, "", 30, {0.5f, 0.0f}, {0, 160}, {600, 50}, UIFactory::Palette::SoftText);
+  return hud;
 }
 
 }  // namespace tovo

@@ -3,8 +3,9 @@
 #include "platform/engine/Behaviour.h"
 
 namespace engine {
+class RectTransform;
 class Text;
-}
+}  // namespace engine
 
 namespace tovo {
 
@@ -21,6 +22,8 @@ class UIGameMenu : public engine::Behaviour {
   int GetScore() const { return score; }
   void Show();
   void Hide();
+
+  static UIGameMenu* Build(engine::RectTransform* canvas);
 };
 
 }  // namespace tovo

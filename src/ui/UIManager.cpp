@@ -1,9 +1,33 @@
 #include "ui/UIManager.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "data/CatalogMerge.h"
+#include "data/DataHelper.h"
+#include "data/DateTime.h"
+#include "data/TempoScanner.h"
+#include "gameplay/GameCore.h"
+#include "gameplay/SpectrumHelper.h"
+#include "native/AndroidPluginUtils.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Log.h"
+#include "platform/render/Renderer.h"
+#include "platform/sound/SoundPlayer.h"
+#include "platform/store/PlayerPrefs.h"
 #include "ui/UIBase.h"
 #include "ui/UIGameMenu.h"
+#include "ui/UIGameOver.h"
+#include "ui/UILoading.h"
+#include "ui/UIMainMenu.h"
+#include "ui/UIRateUs.h"
+#include "ui/UIToast.h"
 
 namespace tovo {
 
@@ -49,6 +73,336 @@ void UIManager::SetScore() {
 }
 
 void UIManager::BackFromGame() { SetState(UIState::INIT); }
+
+namespace {
+
+constexpr const char* kInitKey = "INIT";
+
+// The state machine's one-second transitions run on real time and are never cancelled.
+void After(float seconds, engine::SmallFunction<void()> fn) { engine::Tweens::DelayedCall(seconds, std::move(fn), true); }
+
+}  // namespace
+
+void UIManager::Start() {
+  StartCoroutine(LoadingData());
+  int init = engine::PlayerPrefs::GetInt(kInitKey, 0);
+  if (init <= 0) {
+    engine::PlayerPrefs::SetInt(kInitKey, init + 1);
+    engine::PlayerPrefs::Save();
+    return;
+  }
+  After(1.0f, [] { UIRateUs::DOShow(0); });
+}
+
+void UIManager::Update() {
+  if (engine::Input::GetKeyDown(engine::Key::Escape) && state == UIState::IDLE) UIRateUs::DOShow(2);
+}
+
+void UIManager::UIManager_UIStateChanged(UIState s, UIState o) {
+  switch (s) {
+    case UIState::INIT:
+      if (o == UIState::GAMEOVER || o == UIState::PAUSE) {
+        if (uiLoading) uiLoading->Show(true);
+        After(1.0f, [] { SetState(UIState::IDLE); });
+      } else if (o == UIState::NONE) {
+        if (uiLoading) uiLoading->Show(false);
+      }
+      break;
+    case UIState::IDLE:
+      EnterIdle(o);
+      break;
+    case UIState::LOADINGGAME:
+      if (playMusicRoutine) StopCoroutine(playMusicRoutine);
+      if (uiLoading) uiLoading->Show(true);
+      if (o == UIState::RESTART || o == UIState::REBORN) {
+        if (uiGameOver) uiGameOver->Hide(false, true);
+        StartCoroutine(LoadingGame(currSong, false));
+      } else if (o == UIState::INIT || o == UIState::IDLE) {
+        if (uiGameMenu) uiGameMenu->SetScore(true);
+        StartCoroutine(LoadingGame(currSong, true));
+      }
+      break;
+    case UIState::PREPLAY:
+      if (uiLoading) uiLoading->Hide(true, true);
+      break;
+    case UIState::GAMEOVER:
+      if (SpectrumHelper::instance) SpectrumHelper::instance->StopMusic();
+      if (uiGameOver) uiGameOver->Show(true);
+      break;
+    case UIState::RESTART:
+      if (uiGameMenu) uiGameMenu->SetScore(true);
+      if (uiLoading) uiLoading->Show(true);
+      After(1.0f, [] { SetState(UIState::LOADINGGAME); });
+      break;
+    case UIState::REBORN:
+      if (uiLoading) uiLoading->Show(true);
+      After(1.0f, [] { SetState(UIState::LOADINGGAME); });
+      break;
+    default:
+      break;
+  }
+}
+
+void UIManager::EnterIdle(UIState o) {
+  for (auto& song : userData.songList) {
+    if (song) song->isMusicBackground = false;
+  }
+  if (currSong && !currSong->code.empty()) {
+    currSong->isMusicBackground = true;
+  } else if (engine::SoundPlayer::instance) {
+    engine::SoundPlayer::SetClip(engine::SoundPlayer::instance->defaultMusic.clip);
+    engine::SoundPlayer::PlayMusic();
+  }
+  userData.Save();
+  if (uiLoading) {
+    if (o == UIState::LOADINGGAME) {
+      uiLoading->SetSub("Failed", "Please try again.");
+      UILoading* loading = uiLoading;
+      After(1.0f, [loading] { loading->Hide(true, true); });
+    } else {
+      uiLoading->Hide(true, true);
+    }
+  }
+  if (uiMainMenu) uiMainMenu->Show();
+  if (uiGameMenu && uiGameMenu->uiBase) uiGameMenu->uiBase->Hide(false, true);
+  if (uiGameOver) uiGameOver->Hide(false, true);
+  if (uiGift) uiGift->Hide(false, true);
+  int init = engine::PlayerPrefs::GetInt(kInitKey, 0);
+  if (init < 1) {
+    engine::PlayerPrefs::SetInt(kInitKey, init + 1);
+    engine::PlayerPrefs::Save();
+  } else {
+    UIRateUs::DOShow(1);
+  }
+}
+
+void UIManager::BtnGift_OnClick() {
+  if (uiGift) uiGift->Show(false);
+  SetState(UIState::IDLE);
+  engine::SoundPlayer::PlaySound(engine::SoundPlayer::Sfx::button);
+}
+
+void UIManager::BtnSetting_OnClick() {
+  if (uiSetting) uiSetting->Show(false);
+  engine::SoundPlayer::PlaySound(engine::SoundPlayer::Sfx::button);
+}
+
+std::string UIManager::ScreenshotFolder() {
+  namespace fs = std::filesystem;
+  const char* pictures = std::getenv("XDG_PICTURES_DIR");
+  if (pictures && *pictures == '/') return (fs::path(pictures) / "Tovo").string();
+  const char* home = std::getenv("HOME");
+  return (fs::path(home && *home ? home : "/tmp") / "Pictures" / "Tovo").string();
+}
+
+engine::Coroutine UIManager::TakeSSAndShare() {
+  co_await engine::WaitForEndOfFrame();
+  engine::Renderer* renderer = engine::Renderer::Current();
+  if (!renderer) {
+    engine::Log::Write("Screenshot: nothing is drawn here");
+    co_return;
+  }
+  std::error_code ec;
+  std::string folder = ScreenshotFolder();
+  std::filesystem::create_directories(folder, ec);
+  DateTime now = DateTime::Now();
+  std::string name = fmt::format("tovo-{:04}{:02}{:02}-{:02}{:02}{:02}.png", now.Year(), now.Month(), now.Day(),
+                                 now.Hour(), now.Minute(), now.Second());
+  std::string path = (std::filesystem::path(folder) / name).string();
+  if (ec || !renderer->SaveScreenshot(path)) {
+    engine::Log::Write("Screenshot: could not be written to '" + path + "'");
+    co_return;
+  }
+  engine::Log::Write("Screenshot saved: " + path);
+  AndroidPluginUtils::ShareText("Tovo", "Share your score", path);
+}
+
+namespace {
+enum class LoadingState { INPROCESS = 0, FAILED = 1, DONE = 2 };
+}  // namespace
+
+engine::Coroutine UIManager::LoadingData() {
+  SetState(UIState::INIT);
+  // Shared with the two catalog sequences' callbacks, which may outlive a stopped wait.
+  struct Shared {
+    LoadingState state = LoadingState::INPROCESS;
+    std::optional<GameData> catalog;
+  };
+  auto shared = std::make_shared<Shared>();
+  userData = UserData::Load();
+  const float timeOut = 3.0f;
+  float elapsed = 0;
+
+  engine::Log::Write("Loading data from server...");
+  engine::CoroutineHandle server = StartCoroutine(DataHelper::LoadingDataFromServer([shared](std::optional<GameData> data) {
+    if (data) {
+      engine::Log::Write("Loading data from server done!");
+      shared->state = LoadingState::DONE;
+      shared->catalog = std::move(data);
+    } else {
+      engine::Log::Write("Loading data from server failed!");
+      shared->state = LoadingState::FAILED;
+    }
+  }));
+  while (shared->state == LoadingState::INPROCESS) {
+    co_await engine::WaitForSeconds(0.1);
+    elapsed += 0.1f;
+    engine::Log::Write(fmt::format("elapsed: {}", elapsed));
+    if (elapsed > timeOut) {
+      engine::Log::Write("Loading data from server failed: Timeout!");
+      shared->state = LoadingState::FAILED;
+      shared->catalog.reset();
+      StopCoroutine(server);
+    }
+  }
+
+  if (shared->state == LoadingState::FAILED || !shared->catalog) {
+    engine::Log::Write("Loading data from local...");
+    shared->state = LoadingState::INPROCESS;
+    engine::CoroutineHandle local =
+        StartCoroutine(DataHelper::LoadingDataFromLocal([shared](std::optional<GameData> data) {
+          if (data) {
+            engine::Log::Write("Loading data from local done!");
+            shared->state = LoadingState::DONE;
+            shared->catalog = std::move(data);
+          } else {
+            engine::Log::Write("Loading data from local failed!");
+            shared->state = LoadingState::FAILED;
+          }
+        }));
+    co_await engine::WaitForSeconds(0.5);
+    elapsed = 0;
+    while (shared->state == LoadingState::INPROCESS) {
+      co_await engine::WaitForSeconds(0.1);
+      elapsed += 0.1f;
+      if (elapsed > timeOut) {
+        shared->state = LoadingState::FAILED;
+        StopCoroutine(local);
+      }
+    }
+  }
+
+  if (shared->catalog && !shared->catalog->tracks.empty()) CatalogMerge::Merge(userData, *shared->catalog);
+  for (auto& song : userData.songList) {
+    if (song && song->isMusicBackground) {
+      currSong = song;
+      break;
+    }
+  }
+  SetState(UIState::IDLE);
+  co_await engine::NextFrame();
+}
+
+engine::Coroutine UIManager::LoadingGame(std::shared_ptr<SongData> song, bool isFirstPlay) {
+  if (!song) {
+    engine::Log::Write("Loading Game error: no song");
+    SetState(UIState::IDLE);
+    co_return;
+  }
+  const std::string tempoKey = "BPM_" + song->code;
+  int tempo = engine::PlayerPrefs::GetInt(tempoKey, 0);
+  auto onReady = [](bool ok) { SetState(ok ? UIState::PREPLAY : UIState::IDLE); };
+  if (!isFirstPlay) {
+    co_await GameCore::InitGame(false, song, onReady);
+    co_await engine::NextFrame();
+    co_return;
+  }
+
+  // What the fetch's callbacks report; they may still fire after this sequence ends.
+  struct Fetch {
+    int status = static_cast<int>(WWWStatus::None);
+    std::shared_ptr<engine::AudioClip> clip;
+    float percent = 0;
+  };
+  auto fetch = std::make_shared<Fetch>();
+  float lastPercent = 0, stallTime = 0;
+  co_await engine::WaitForSeconds(0.5);
+
+  UILoading* loading = uiLoading;
+  auto done = [fetch](int status, std::shared_ptr<engine::AudioClip> clip) {
+    fetch->status = status;
+    fetch->clip = clip;
+    if (clip) {
+      if (SpectrumHelper::instance) SpectrumHelper::instance->SetClip(clip);
+      engine::SoundPlayer::SetClip(clip);
+    }
+  };
+  auto progress = [fetch, loading](int phase, float f) {
+    std::string word;
+    if (phase == static_cast<int>(ProcessStatus::Download)) {
+      word = "Downloading";
+      fetch->percent = std::floor(f * 45);
+    } else if (phase == static_cast<int>(ProcessStatus::Open)) {
+      word = "Opening";
+      fetch->percent = std::floor(f * 15 + 45);
+    } else {
+      return;
+    }
+    if (loading) loading->SetSub(word, fmt::format("{}%", static_cast<int>(fetch->percent)));
+  };
+  engine::CoroutineHandle fetchHandle;
+  if (song->isLocal) {
+    fetchHandle = StartCoroutine(DataHelper::DoLoadFile(song->urlAudio, done, progress));
+  } else {
+    fetchHandle = StartCoroutine(DataHelper::DoGetContent(song->urlAudio, song->code + ".mp3", done, progress));
+  }
+  const int stallLimit = 5;
+
+  for (;;) {
+    if (fetch->status == static_cast<int>(WWWStatus::None)) {
+      if (fetch->percent - lastPercent < 2) {
+        stallTime += 0.5f;
+      } else {
+        stallTime = 0;
+        lastPercent = fetch->percent;
+      }
+      if (stallTime >= static_cast<float>(stallLimit)) {
+        fetch->status = static_cast<int>(WWWStatus::NoInternet);
+        StopCoroutine(fetchHandle);
+      }
+      co_await engine::WaitForSeconds(0.5);
+      continue;
+    }
+    if (fetch->status == static_cast<int>(WWWStatus::Success) && fetch->clip) {
+      if (uiMainMenu) uiMainMenu->Hide();
+      if (uiGameMenu && uiGameMenu->uiBase) uiGameMenu->uiBase->Show(false);
+      if (tempo == 0) {
+        tempo = TempoScanner::AnalyzeBpm(fetch->clip);
+        if (tempo < 1 || tempo > 200) tempo = 200;
+        engine::PlayerPrefs::SetInt(tempoKey, tempo);
+        engine::PlayerPrefs::Save();
+      }
+      co_await GameCore::InitGame(true, song, onReady);
+      co_await engine::NextFrame();
+      co_return;
+    }
+    engine::Log::Write("Loading Game error: " + WWWStatusName(fetch->status));
+    UIToast::Log("An error occurred. Please try again!", 2);
+    SetState(UIState::IDLE);
+    co_await engine::NextFrame();
+    co_return;
+  }
+}
+
+void UIManager::PlayMusicBackground(std::shared_ptr<SongData> song) {
+  if (playMusicRoutine) StopCoroutine(playMusicRoutine);
+  if (!song) return;
+  playMusicRoutine = StartCoroutine(PlayMusicRoutine(std::move(song)));
+}
+
+engine::Coroutine UIManager::PlayMusicRoutine(std::shared_ptr<SongData> song) {
+  auto done = [](int status, std::shared_ptr<engine::AudioClip> clip) {
+    if (status == static_cast<int>(WWWStatus::Success) && clip && State() == UIState::IDLE) {
+      engine::SoundPlayer::SetClip(clip);
+      engine::SoundPlayer::PlayMusic();
+    }
+  };
+  if (song->isLocal) {
+    co_await DataHelper::DoLoadFile(song->urlAudio, done, nullptr);
+  } else {
+    co_await DataHelper::DoGetContent(song->urlAudio, song->code + ".mp3", done, nullptr);
+  }
+}
 
 float UIManager::ScreenHeight() { return instance ? instance->screenHeight : 1280; }
 float UIManager::ScreenWidth() { return instance ? instance->screenWidth : 720; }

@@ -68,12 +68,24 @@ class UIManager : public engine::Behaviour {
   // The screen state machine's own subscriber (the first one).
   void UIManager_UIStateChanged(UIState s, UIState o);
 
+  // Start-up loading: profile, catalog (server, else the shipped copy), merge, menu.
+  engine::Coroutine LoadingData();
+  // Game loading: the song's audio, its tempo, the level; then PREPLAY (or back to IDLE).
+  engine::Coroutine LoadingGame(std::shared_ptr<SongData> song, bool isFirstPlay);
+
+  // Where screenshots go: $XDG_PICTURES_DIR/Tovo, else ~/Pictures/Tovo.
+  static std::string ScreenshotFolder();
+
  protected:
   void Awake() override;
+  void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
  private:
   void Subscribe() { UIStateChanged.Subscribe(this, &UIManager::UIManager_UIStateChanged); }
+  void EnterIdle(UIState o);
+  engine::Coroutine PlayMusicRoutine(std::shared_ptr<SongData> song);
 };
 
 }  // namespace tovo

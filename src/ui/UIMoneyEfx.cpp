@@ -6,6 +6,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UITweens.h"
 #include "ui/UIWorld.h"
+#include "platform/engine/GameObject.h"
+#include "ui/UIFactory.h"
 
 namespace tovo {
 
@@ -35,6 +37,25 @@ void UIMoneyEfx::Log(const std::string& str, engine::Vector3 pos, float time) {
     float toY = UIWorld::ToAnchored(rt, {pos.x, pos.y - 0.15f, pos.z}).y;
     engine::Tweens::DOAnchorPosY(rt, toY, 1.0f).SetDelay(time);
   }
+}
+
+}  // namespace tovo
+
+namespace tovo {
+
+UIMoneyEfx* UIMoneyEfx::Build(engine::RectTransform* canvas) {
+  engine::RectTransform* root = UIFactory::Rect("UIMoneyEfx", canvas, {0, 0}, {0, 0}, {200, 60});
+  auto* group = UIFactory::Group(root);
+  group->blocksRaycasts = false;
+  auto* text = UIFactory::Label("Amount", root, "", 40, {0.5f, 0.5f}, {0, 0}, {200, 60}, UIFactory::Palette::Gold,
+                                engine::TextAlign::Center, true);
+  root->gameObject()->SetActive(false);
+  auto* efx = root->gameObject()->AddComponent<UIMoneyEfx>();
+  efx->rect = root;
+  efx->canvas = group;
+  efx->contentTxt = text;
+  root->gameObject()->SetActive(true);
+  return efx;
 }
 
 }  // namespace tovo

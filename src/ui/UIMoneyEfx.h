@@ -23,6 +23,7 @@ class UIMoneyEfx : public engine::Behaviour {
   engine::Text* contentTxt = nullptr;
 
   static void Log(const std::string& str, engine::Vector3 pos, float time);
+  static UIMoneyEfx* Build(engine::RectTransform* canvas);
 
  protected:
   void Awake() override;

@@ -8,6 +8,8 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITweens.h"
 #include "ui/UIToast.h"
+#include "gameplay/SpriteManager.h"
+#include "ui/UIFactory.h"
 
 namespace tovo {
 
@@ -91,6 +93,35 @@ void UIRateUs::Rate(bool happy) {
   Hide();
   isAuto = false;
   UIToast::Log("Thank you!", 2);
+}
+
+}  // namespace tovo
+
+namespace tovo {
+
+UIRateUs* UIRateUs::Build(engine::RectTransform* canvas) {
+  engine::RectTransform* root = UIFactory::Fill("UIRateUs", canvas);
+  auto* prompt = root->gameObject()->AddComponent<UIRateUs>();
+  prompt->background = UIFactory::SolidFill("Backdrop", root, {0, 0, 0, 1});
+  engine::RectTransform* card = UIFactory::Rect("Card", root, {0.5f, 0.5f}, {0, 0}, {600, 560});
+  prompt->content = card;
+  auto* panel = card->gameObject()->AddComponent<engine::UIImage>();
+  panel->SetSprite(SpriteManager::GetSprite("Panel"));
+  panel->SetColor(UIFactory::Palette::Panel);
+  UIFactory::Label("Title", card, "Enjoying Tovo?", 50, {0.5f, 1.0f}, {0, -80}, {540, 70}, UIFactory::Palette::Text,
+                   engine::TextAlign::Center, true);
+  for (int i = 0; i < 5; ++i) {
+    UIFactory::Image("Star" + std::to_string(i), card, "Star-yellow", {0.5f, 1.0f},
+                     {static_cast<float>(i - 2) * 90.0f, -180}, {76, 76});
+  }
+  UIFactory::Label("Body", card, "A few stars help other players find the game.", 30, {0.5f, 0.5f}, {0, 10},
+                   {520, 80}, UIFactory::Palette::SoftText);
+  UIFactory::Button("RateButton", card, "Button_Pill_Green", {0.5f, 0.0f}, {0, 170}, {420, 96},
+                    [prompt] { prompt->Rate(true); }, "RATE NOW", 36);
+  UIFactory::Button("LaterButton", card, "Button_Pill", {0.5f, 0.0f}, {0, 60}, {420, 80},
+                    [prompt] { prompt->Rate(false); }, "Not now", 30);
+  UIFactory::Button("CloseButton", card, "Close", {1.0f, 1.0f}, {-40, -40}, {64, 64}, [prompt] { prompt->Hide(); });
+  return prompt;
 }
 
 }  // namespace tovo

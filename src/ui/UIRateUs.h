@@ -30,6 +30,8 @@ class UIRateUs : public engine::Behaviour {
   void Hide();
   void Rate(bool happy);
 
+  static UIRateUs* Build(engine::RectTransform* canvas);
+
  protected:
   void Awake() override;
   void Start() override;

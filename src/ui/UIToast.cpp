@@ -5,6 +5,11 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UITweens.h"
+#include "gameplay/SpriteManager.h"
+#include "platform/engine/GameObject.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UIImage.h"
+#include "ui/UIFactory.h"
 
 namespace tovo {
 
@@ -33,6 +38,29 @@ void UIToast::Log(const std::string& str, float time) {
 std::string UIToast::Current() {
   if (!instance || !instance->contentTxt) return {};
   return instance->contentTxt->text();
+}
+
+}  // namespace tovo
+
+namespace tovo {
+
+UIToast* UIToast::Build(engine::RectTransform* canvas) {
+  engine::RectTransform* root = UIFactory::Rect("UIToast", canvas, {0.5f, 0.0f}, {0, 230}, {620, 96});
+  auto* group = UIFactory::Group(root);
+  group->blocksRaycasts = false;
+  auto* bg = root->gameObject()->AddComponent<engine::UIImage>();
+  bg->SetSprite(SpriteManager::GetSprite("Panel"));
+  bg->SetColor({0.10f, 0.07f, 0.24f, 0.94f});
+  bg->raycastTarget = false;
+  auto* text = UIFactory::Label("Message", root, "", 32, {0.5f, 0.5f}, {0, 0}, {580, 80});
+  // Fields first: Awake reads them.
+  root->gameObject()->SetActive(false);
+  auto* toast = root->gameObject()->AddComponent<UIToast>();
+  toast->rect = root;
+  toast->canvas = group;
+  toast->contentTxt = text;
+  root->gameObject()->SetActive(true);
+  return toast;
 }
 
 }  // namespace tovo

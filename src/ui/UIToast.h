@@ -22,6 +22,7 @@ class UIToast : public engine::Behaviour {
 
   // Fully visible for `time` seconds, then fades out over one second.
   static void Log(const std::string& str, float time);
+  static UIToast* Build(engine::RectTransform* canvas);
   // The message on screen now (empty when none was posted), for tests and the log.
   static std::string Current();
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tovo {
+
+// What the game was asked to do on its command line.
+struct AppOptions {
+  int width = 540, height = 960;
+  bool fullscreen = false;
+  std::string dataDir;
+  std::string catalogUrl;
+  bool offline = false;
+  bool headless = false;
+  bool realtime = false;
+  std::optional<uint64_t> seed;
+  std::string screenshotDir;
+  bool autoplay = false;
+  std::string song;        // with --autoplay: the catalog code to play from the menu
+  int runs = 1;
+  std::string playFile;    // developer path: straight into a level of this file
+  bool noAds = false;
+  bool noNative = false;
+  bool tour = false;       // visit the screens, write a screenshot of each, quit
+  double maxSeconds = 0;   // headless safety stop in game seconds (0 = default)
+  bool help = false;
+  bool version = false;
+
+  // nullopt with `error` set when the arguments are wrong.
+  static std::optional<AppOptions> Parse(int argc, const char* const* argv, std::string& error);
+  static const char* Usage();
+};
+
+}  // namespace tovo

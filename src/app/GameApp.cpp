@@ -1,0 +1,138 @@
+#include "app/GameApp.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/GameScene.h"
+#include "app/RunDirector.h"
+#include "native/PluginHelper.h"
+#include "platform/ads/AdService.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/NullAudioDevice.h"
+#include "platform/audio/SdlAudioDevice.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Random.h"
+#include "platform/net/NetPacing.h"
+#include "platform/net/Network.h"
+#include "platform/plugin/DesktopHelpers.h"
+#include "platform/plugin/PluginHost.h"
+#include "platform/render/SdlRenderer.h"
+#include "platform/render/Window.h"
+#include "platform/render/WorldRenderer.h"
+#include "platform/store/DataFolder.h"
+#include "platform/store/PlayerPrefs.h"
+#include "platform/ui/UICanvas.h"
+#include "gameplay/SpriteManager.h"
+
+namespace tovo {
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+// The first thing on screen: the game's name over the first theme, while the scene is built.
+void DrawSplash(engine::Renderer& r, const ArtBook& art) {
+  r.BeginFrame({0.03f, 0.01f, 0.10f, 1});
+  if (!art.themes().empty() && art.themes()[0].background) {
+    r.DrawScreenSprite(art.themes()[0].background.get(), 0, 0, 720, 1280, engine::Color::White());
+  }
+  r.DrawText("TOVO", 0, 480, 720, 200, 150, {1, 1, 1, 1}, engine::TextAlign::Center, true);
+  r.DrawText("hop to the beat", 0, 660, 720, 60, 40, {0.8f, 0.85f, 1, 1}, engine::TextAlign::Center, false);
+  r.EndFrame();
+}
+
+}  // namespace
+
+int GameApp::Run() {
+  const AppOptions& o = options_;
+  engine::DataFolder::Set(engine::DataFolder::Resolve(o.dataDir));
+  engine::Log::OpenFile((engine::DataFolder::Get() / "tovo.log").string());
+  engine::Log::Write("tovo starting; data folder " + engine::DataFolder::PersistentDataPath());
+  engine::PlayerPrefs::Open(engine::DataFolder::Get());
+  engine::Network::SetForcedOffline(o.offline);
+  engine::Random::InitState(o.seed ? *o.seed
+                                   : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+
+  const bool virtualTime = o.headless && !o.realtime;
+  std::unique_ptr<engine::Clock> clock;
+  if (virtualTime) {
+    clock = std::make_unique<engine::VirtualClock>(kFrame);
+  } else {
+    clock = std::make_unique<engine::RealClock>();
+  }
+  engine::Engine engine(std::move(clock));
+
+  engine::Window::Options wo;
+  wo.width = o.width;
+  wo.height = o.height;
+  wo.fullscreen = o.fullscreen;
+  wo.headless = o.headless;
+  engine::Window window(wo);
+  if (!window.ok()) {
+    std::fprintf(stderr, "error: no window could be opened (try --headless)\n");
+    return 1;
+  }
+  engine::Renderer& renderer = *window.renderer();
+  engine::Renderer::SetCurrent(&renderer);
+
+  engine::NullAudioDevice* nullDevice = nullptr;
+  if (o.headless) {
+    auto device = std::make_unique<engine::NullAudioDevice>();
+    nullDevice = device.get();
+    engine::Audio::Open(std::move(device));
+  } else {
+    engine::Audio::Open(std::make_unique<engine::SdlAudioDevice>());
+  }
+
+  engine::DesktopHelpers::Install();
+  PluginHelper::SetNativeDisabled(o.noNative);
+  engine::AdSettings ads;
+  ads.disabled = o.noAds;
+  engine::AdService::Configure(ads);
+  engine::AdService::UseHouseAdverts();
+  window.SetFileDropHandler([](std::string path) { engine::PluginHost::FileDropped(std::move(path)); });
+
+  ArtBook art;
+  art.Build(renderer);
+  DrawSplash(renderer, art);
+  GameScene scene = GameScene::Build(engine, renderer, o, &art);
+  RunDirector* director = RunDirector::Install(engine, scene, o);
+
+  engine.SetRenderPhase([&renderer] {
+    renderer.BeginFrame({0.02f, 0.01f, 0.07f, 1});
+    engine::WorldRenderer::Render(renderer);
+    engine::UICanvas::DrawAllCurrent();
+    renderer.EndFrame();
+  });
+
+  auto frameStart = std::chrono::steady_clock::now();
+  while (!engine.quitRequested()) {
+    if (!window.PumpEvents()) break;
+    engine.Tick();
+    if (engine::Input::GetKeyDown(engine::Key::F11)) window.ToggleFullscreen();
+    if (nullDevice) nullDevice->Advance(engine.time().unscaledDelta);
+    if (virtualTime) {
+      engine::NetPacing::PaceFrame(kFrame);
+    } else if (o.headless) {
+      frameStart += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFrame));
+      std::this_thread::sleep_until(frameStart);
+    }
+    if (director && director->finished()) break;
+  }
+
+  int code = director ? director->exitCode() : 0;
+  engine::PluginHost::Reset();
+  engine::AdService::Reset();
+  engine.scene().DestroyAll();
+  engine::PlayerPrefs::Close();
+  engine::Audio::Close();
+  engine::Renderer::SetCurrent(nullptr);
+  engine::Log::Write("tovo stopped");
+  engine::Log::CloseFile();
+  return code;
+}
+
+}  // namespace tovo

@@ -1,0 +1,147 @@
+#include "app/GameScene.h"
+
+#include "data/DataHelper.h"
+#include "data/GameSetting.h"
+#include "data/ShippedCatalog.h"
+#include "gameplay/GameCore.h"
+#include "gameplay/GameplayScene.h"
+#include "gameplay/SpriteManager.h"
+#include "native/NotifiHelper.h"
+#include "native/PickerHelper.h"
+#include "platform/ads/AdServiceDriver.h"
+#include "platform/ads/HouseAdOverlay.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/plugin/PluginPump.h"
+#include "platform/sound/SoundBank.h"
+#include "platform/sound/SoundPlayer.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UICanvas.h"
+#include "rewards/GiftTimer.h"
+#include "rewards/RewardManager.h"
+#include "rewards/UIDailyReward.h"
+#include "rewards/UIGiftManager.h"
+#include "ui/InterstitialPacing.h"
+#include "ui/UIBase.h"
+#include "ui/UIGameMenu.h"
+#include "ui/UIGameOver.h"
+#include "ui/UILoading.h"
+#include "ui/UIMainMenu.h"
+#include "ui/UIManager.h"
+#include "ui/UIMoneyEfx.h"
+#include "ui/UIRateUs.h"
+#include "ui/UISettingManager.h"
+#include "ui/UIToast.h"
+
+namespace tovo {
+
+namespace {
+
+engine::UICanvas* MakeCanvas(engine::Scene& scene, const char* name, int sortOrder) {
+  engine::GameObject* go = scene.Create(name);
+  auto* rt = go->AddComponent<engine::RectTransform>();
+  rt->SetSizeDelta({engine::UICanvas::kReferenceWidth, engine::UICanvas::kReferenceHeight});
+  auto* canvas = go->AddComponent<engine::UICanvas>();
+  canvas->sortOrder = sortOrder;
+  return canvas;
+}
+
+}  // namespace
+
+GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, const AppOptions& options,
+                           ArtBook* art) {
+  GameScene s;
+  engine::Scene& scene = engine.scene();
+  if (art) {
+    s.art = std::move(*art);
+  } else {
+    s.art.Build(renderer);
+  }
+
+  // Themes and named sprites first: every view below looks its pictures up by name.
+  {
+    engine::GameObject* go = scene.Create("SpriteManager");
+    go->SetActive(false);
+    auto* sm = go->AddComponent<SpriteManager>();
+    std::vector<SpriteCatalogy> themes;
+    for (const auto& t : s.art.themes()) themes.push_back({t.background, t.blog, t.stroke, t.effect});
+    sm->SetContent(std::move(themes), s.art.sprites());
+    go->SetActive(true);
+  }
+  scene.Create("GameSetting")->AddComponent<GameSetting>();
+  engine::SoundPlayer::isSoundOn = [] { return GameSetting::IsSoundOn(); };
+  engine::SoundPlayer::isMusicOn = [] { return GameSetting::IsMusicOn(); };
+  GameSetting::toastHook = [](const std::string& text, float seconds) { UIToast::Log(text, seconds); };
+  GameSetting::changeMusicHook = [](bool on) { engine::SoundPlayer::ChangeMusic(on); };
+
+  {
+    auto* data = scene.Create("DataHelper")->AddComponent<DataHelper>();
+    if (!options.catalogUrl.empty()) data->data_url = options.catalogUrl;
+    data->dataDefault = ShippedCatalog::Text();
+  }
+  {
+    engine::GameObject* go = scene.Create("SoundPlayer");
+    go->SetActive(false);
+    auto* sp = go->AddComponent<engine::SoundPlayer>();
+    const engine::SoundBank& bank = engine::SoundBank::Shared();
+    sp->defaultMusic.clip = bank.defaultMusic;
+    sp->button.clip = bank.button;
+    sp->coin.clip = bank.coin;
+    sp->gameOver.clip = bank.gameOver;
+    sp->rewarded.clip = bank.rewarded;
+    go->SetActive(true);
+  }
+  scene.Create("GiftTimer")->AddComponent<GiftTimer>();
+
+  // The state machine subscribes first, at its creation.
+  s.uiManager = scene.Create("UIManager")->AddComponent<UIManager>();
+
+  engine::GameObject* events = scene.Create("EventSystem");
+  events->AddComponent<engine::EventSystem>();
+
+  // Gameplay draws in the world; the screens draw above it, on canvases by sort order.
+  engine::UICanvas* main = MakeCanvas(scene, "Canvas", 0);
+  engine::UICanvas* top = MakeCanvas(scene, "Overlay Canvas", 100);
+  s.canvas = main;
+  engine::RectTransform* root = main->rectTransform();
+  engine::RectTransform* overlay = top->rectTransform();
+
+  UIGameMenu* hud = UIGameMenu::Build(root);
+  s.mainMenu = UIMainMenu::Build(root);
+  RewardManager::Build(root);
+  s.gameOver = UIGameOver::Build(root);
+  UIGiftManager* gifts = UIGiftManager::Build(overlay);
+  UISettingManager* settings = UISettingManager::Build(overlay);
+  UIDailyReward::Build(overlay);
+  UILoading* loading = UILoading::Build(overlay);
+  UIRateUs::Build(overlay);
+  UIMoneyEfx::Build(overlay);
+  UIToast::Build(overlay);
+
+  s.uiManager->uiLoading = loading;
+  s.uiManager->uiMainMenu = s.mainMenu;
+  s.uiManager->uiGameMenu = hud;
+  s.uiManager->uiGameOver = s.gameOver;
+  s.uiManager->uiGift = gifts->UIbase;
+  s.uiManager->uiSetting = settings->uiBase;
+  s.uiManager->screenWidth = static_cast<float>(options.width);
+  s.uiManager->screenHeight = static_cast<float>(options.height);
+
+  // The game controller subscribes on its first frame, after the menu did at its creation.
+  GameplayScene::Options gameplayOptions;
+  gameplayOptions.autoplay = options.autoplay;
+  GameplayScene gameplay = GameplayScene::Build(engine, s.art, gameplayOptions);
+  s.gameCore = gameplay.gameCore;
+
+  // The advert pacing subscribes in its Start, which runs after the controller's.
+  scene.Create("InterstitialPacing")->AddComponent<InterstitialPacing>();
+  scene.Create("AdService")->AddComponent<engine::AdServiceDriver>();
+  scene.Create("HouseAdOverlay")->AddComponent<engine::HouseAdOverlay>();
+  scene.Create("PluginPump")->AddComponent<engine::PluginPump>();
+  scene.Create("NotifiHelper")->AddComponent<NotifiHelper>();
+  scene.Create("PickerHelper")->AddComponent<PickerHelper>();
+  return s;
+}
+
+}  // namespace tovo

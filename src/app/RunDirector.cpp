@@ -1,0 +1,218 @@
+#include "app/RunDirector.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "app/GameScene.h"
+#include "gameplay/GameCore.h"
+#include "gameplay/MapState.h"
+#include "gameplay/PlayerManager.h"
+#include "gameplay/SpectrumHelper.h"
+#include "native/PickerHelper.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/RecyclingListView.h"
+#include "ui/UIBase.h"
+#include "ui/UIGameOver.h"
+#include "ui/UIMainMenu.h"
+#include "ui/UIManager.h"
+
+namespace tovo {
+
+RunDirector* RunDirector::Install(engine::Engine& engine, GameScene& scene, const AppOptions& options) {
+  bool wanted = !options.song.empty() || !options.playFile.empty() || !options.screenshotDir.empty() || options.tour;
+  if (!wanted) return nullptr;
+  auto* d = engine.scene().Create("RunDirector")->AddComponent<RunDirector>();
+  d->scene_ = &scene;
+  d->options_ = options;
+  UIManager::UIStateChanged.Subscribe(d, &RunDirector::UIManager_UIStateChanged);
+  PlayerManager::OnPlayerDead.Subscribe(d, &RunDirector::PlayerManager_OnPlayerDead);
+  if (!options.screenshotDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.screenshotDir, ec);
+  }
+  return d;
+}
+
+void RunDirector::OnDestroy() {
+  UIManager::UIStateChanged.Unsubscribe(this, &RunDirector::UIManager_UIStateChanged);
+  PlayerManager::OnPlayerDead.Unsubscribe(this, &RunDirector::PlayerManager_OnPlayerDead);
+}
+
+void RunDirector::Start() {}
+
+void RunDirector::Fail(const std::string& message) {
+  std::printf("error: %s\n", message.c_str());
+  std::fflush(stdout);
+  engine::Log::Write("error: " + message);
+  exitCode_ = 1;
+  finished_ = true;
+}
+
+engine::Coroutine RunDirector::Screenshot(std::string name, float delay) {
+  if (options_.screenshotDir.empty()) co_return;
+  co_await engine::WaitForSecondsRealtime(delay);
+  co_await engine::WaitForEndOfFrame();
+  if (auto* r = engine::Renderer::Current()) {
+    std::string path = (std::filesystem::path(options_.screenshotDir) / (name + ".png")).string();
+    if (r->SaveScreenshot(path)) engine::Log::Write("screenshot: " + path);
+  }
+}
+
+void RunDirector::UIManager_UIStateChanged(UIState s, UIState o) {
+  switch (s) {
+    case UIState::IDLE:
+      if (o == UIState::LOADINGGAME && (!options_.song.empty() || !options_.playFile.empty())) {
+        Fail("the song could not be loaded");
+        return;
+      }
+      if (!sawFirstIdle_) {
+        sawFirstIdle_ = true;
+        StartCoroutine(Screenshot("menu", 2.0f));
+        if (options_.tour) {
+          StartCoroutine(Tour());
+          return;
+        }
+      }
+      if (runsDone_ < options_.runs && (!options_.song.empty() || !options_.playFile.empty())) {
+        StartCoroutine(StartRun());
+      }
+      break;
+    case UIState::PREPLAY: {
+      lastIndex_ = -1;
+      runCompleted_ = false;
+      syncMaxMs_ = syncSumMs_ = 0;
+      syncCount_ = 0;
+      // Where each loop starts in song time: the end tile of one loop stands at the next one's start.
+      loopStart_.assign(1, 0.0f);
+      for (auto& tile : GameCore::AllBeats()) {
+        if (tile->isEnd) loopStart_.push_back(tile->atTime);
+      }
+      break;
+    }
+    case UIState::PLAY:
+      if (runsDone_ == 0) StartCoroutine(Screenshot("play", 3.0f));
+      break;
+    case UIState::GAMEOVER:
+      StartCoroutine(AfterGameOver());
+      break;
+    default:
+      break;
+  }
+}
+
+void RunDirector::PlayerManager_OnPlayerDead(bool isCompleted) { runCompleted_ = isCompleted; }
+
+engine::Coroutine RunDirector::StartRun() {
+  co_await engine::WaitForSeconds(0.5);
+  std::shared_ptr<SongData> song;
+  if (!options_.playFile.empty()) {
+    std::error_code ec;
+    std::string path = std::filesystem::absolute(options_.playFile, ec).string();
+    song = std::make_shared<SongData>();
+    song->code = PickerHelper::TrimNameFromPath(path);
+    if (song->code.empty()) song->code = "song";
+    song->name = song->code;
+    song->detail = "From Local";
+    song->urlAudio = path;
+    song->isLocal = true;
+    song->id = -2;
+    UIManager::SetCurrentSong(song);
+    UIManager::SetState(UIState::LOADINGGAME);
+    co_return;
+  }
+  for (auto& s : UIManager::GetUserData().songList) {
+    if (s && s->code == options_.song) song = s;
+  }
+  if (!song) {
+    Fail("no song with code '" + options_.song + "' in the list");
+    co_return;
+  }
+  if (song->unlockType == UnlockType::MONEY && UIManager::GetUserData().money < song->unlockValue) {
+    Fail("'" + song->code + "' costs " + std::to_string(song->unlockValue) + " coins and the profile has " +
+         std::to_string(UIManager::GetUserData().money));
+    co_return;
+  }
+  // A song behind an advert waits for the house advert to load, then plays it through.
+  for (int attempt = 0; attempt < 40 && UIManager::State() == UIState::IDLE; ++attempt) {
+    scene_->mainMenu->CellButtonPlayClicked(song->id);
+    if (song->unlockType == UnlockType::MONEY) scene_->mainMenu->CellButtonPlayClicked(song->id);
+    if (UIManager::State() != UIState::IDLE) co_return;
+    co_await engine::WaitForSecondsRealtime(song->unlockType == UnlockType::ADS ? 7.0 : 1.0);
+  }
+  if (UIManager::State() == UIState::IDLE) Fail("the play button did not start '" + song->code + "'");
+}
+
+engine::Coroutine RunDirector::AfterGameOver() {
+  ++runsDone_;
+  auto song = UIManager::CurrentSong();
+  std::printf("run: song=%s score=%d stars=%d completed=%s tiles=%d sync_max_ms=%.2f\n",
+              song ? song->code.c_str() : "?", UIManager::Score(), song ? song->star : 0,
+              runCompleted_ ? "true" : "false", static_cast<int>(GameCore::AllBeats().size()), syncMaxMs_);
+  std::fflush(stdout);
+  engine::Log::Write(fmt::format("sync: {} landings, mean {:.3f} ms, max {:.3f} ms", syncCount_,
+                                 syncCount_ ? syncSumMs_ / syncCount_ : 0.0, syncMaxMs_));
+  if (runsDone_ == 1) StartCoroutine(Screenshot("gameover", 1.5f));
+  co_await engine::WaitForSecondsRealtime(2.5);
+  if (runsDone_ >= options_.runs && (!options_.song.empty() || !options_.playFile.empty()) && options_.headless) {
+    finished_ = true;
+    co_return;
+  }
+  if (options_.autoplay && scene_->gameOver && UIManager::State() == UIState::GAMEOVER) {
+    scene_->gameOver->ButtonMenu_OnClick();
+  }
+}
+
+engine::Coroutine RunDirector::Tour() {
+  co_await engine::WaitForSecondsRealtime(3.0);
+  co_await Screenshot("tour-menu", 0.5f);
+  if (scene_->mainMenu && scene_->mainMenu->scroller) {
+    scene_->mainMenu->scroller->ScrollToIndex(6, 0.5f, engine::Ease::OutSine);
+  }
+  co_await Screenshot("tour-menu-scrolled", 1.2f);
+  if (scene_->mainMenu && scene_->mainMenu->scroller) {
+    scene_->mainMenu->scroller->ScrollToIndex(0, 0.1f, engine::Ease::OutSine);
+  }
+  UIManager::instance->BtnSetting_OnClick();
+  co_await Screenshot("tour-settings", 0.6f);
+  if (UIManager::instance->uiSetting) UIManager::instance->uiSetting->Hide(false, true);
+  UIManager::instance->BtnGift_OnClick();
+  co_await Screenshot("tour-gifts", 0.6f);
+  if (UIManager::instance->uiGift) UIManager::instance->uiGift->Hide(false, true);
+  finished_ = true;
+}
+
+void RunDirector::LateUpdate() {
+  if (UIManager::State() == UIState::PLAY) MeasureLanding();
+}
+
+// At each landing, how far the song's play position is from where the ball is in the song.
+void RunDirector::MeasureLanding() {
+  PlayerManager* player = GameCore::Player();
+  SpectrumHelper* music = SpectrumHelper::instance;
+  if (!player || !music) return;
+  int index = player->currentIndex;
+  if (index == lastIndex_) return;
+  lastIndex_ = index;
+  auto& beats = GameCore::AllBeats();
+  if (index < 1 || index > static_cast<int>(beats.size())) return;
+  const MapState& tile = *beats[static_cast<size_t>(index - 1)];
+  if (tile.duration <= 0) return;
+  size_t loop = tile.isEnd ? static_cast<size_t>(tile.loop + 1) : static_cast<size_t>(tile.loop);
+  float start = loop < loopStart_.size() ? loopStart_[loop] : 0.0f;
+  // This frame's update already started the next hop's clock; the song has not been mixed for it yet.
+  double ballInSong = tile.atTime - start + player->jumpElapsed -
+                      engine::Engine::Current().time().smoothDelta * player->offsetSpeed;
+  double diffMs = std::fabs(music->Current().time() - ballInSong) * 1000.0;
+  syncMaxMs_ = std::max(syncMaxMs_, diffMs);
+  syncSumMs_ += diffMs;
+  ++syncCount_;
+}
+
+}  // namespace tovo

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/AppOptions.h"
+#include "platform/engine/Behaviour.h"
+#include "ui/UIState.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace tovo {
+
+class GameScene;
+struct MapState;
+
+// Drives the game when the command line asks it to: plays a song from the menu by
+// itself (--autoplay --song CODE --runs N), goes straight into a level of a file
+// (--play FILE), and writes screenshots of chosen moments (--screenshot-dir). It uses
+// the same buttons and pointer path as a player; it never reaches into the ball.
+class RunDirector : public engine::Behaviour {
+ public:
+  // Null when the command line asks for none of it.
+  static RunDirector* Install(engine::Engine& engine, GameScene& scene, const AppOptions& options);
+
+  bool finished() const { return finished_; }
+  int exitCode() const { return exitCode_; }
+
+  void UIManager_UIStateChanged(UIState s, UIState o);
+  void PlayerManager_OnPlayerDead(bool isCompleted);
+
+ protected:
+  void Start() override;
+  void LateUpdate() override;
+  void OnDestroy() override;
+
+ private:
+  engine::Coroutine StartRun();
+  engine::Coroutine AfterGameOver();
+  engine::Coroutine Screenshot(std::string name, float delay);
+  engine::Coroutine Tour();
+  void Fail(const std::string& message);
+  void MeasureLanding();
+
+  GameScene* scene_ = nullptr;
+  AppOptions options_;
+  bool finished_ = false;
+  int exitCode_ = 0;
+  int runsDone_ = 0;
+  bool runCompleted_ = false;
+  bool sawFirstIdle_ = false;
+  int lastIndex_ = -1;
+  double syncMaxMs_ = 0, syncSumMs_ = 0;
+  int syncCount_ = 0;
+  std::vector<float> loopStart_;
+};
+
+}  // namespace tovo

@@ -1,0 +1,47 @@
+#include "ui/UILoading.h"
+
+#include "gameplay/SpriteManager.h"
+#include "platform/engine/GameObject.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UIImage.h"
+#include "ui/UIBase.h"
+#include "ui/UIFactory.h"
+
+namespace tovo {
+
+void UILoading::SetSub(const std::string& content, const std::string& sub) {
+  if (contentTxt) contentTxt->SetText(content + "...");
+  if (subTxt) subTxt->SetText(sub);
+}
+
+void UILoading::Show(bool anim) {
+  if (contentTxt) contentTxt->SetText("Loading...");
+  if (subTxt) subTxt->SetText("");
+  if (uiBase) uiBase->Show(anim);
+}
+
+void UILoading::Hide(bool anim, bool hidden) {
+  if (uiBase) uiBase->Hide(anim, hidden);
+}
+
+UILoading* UILoading::Build(engine::RectTransform* canvas) {
+  engine::RectTransform* root = UIFactory::Fill("UILoading", canvas);
+  auto* base = root->gameObject()->AddComponent<UIBase>();
+  base->rect = root;
+  base->timeAnimation = 0.6f;
+  auto* panel = root->gameObject()->AddComponent<UILoading>();
+  panel->uiBase = base;
+  // The panel covers everything beneath it and catches every touch.
+  auto* backdrop = UIFactory::Image("Backdrop", root, "", {0.5f, 0.5f}, {0, 0}, {720, 1280});
+  backdrop->SetSprite(SpriteManager::GetCurrentCatalogy().background);
+  UIFactory::SolidFill("Shade", root, {0.02f, 0.0f, 0.08f, 0.55f});
+  UIFactory::Image("Disc", root, "Disc", {0.5f, 0.5f}, {0, 120}, {180, 180});
+  panel->contentTxt = UIFactory::Label("Content", root, "Loading...", 54, {0.5f, 0.5f}, {0, -40}, {640, 80},
+                                       UIFactory::Palette::Text, engine::TextAlign::Center, true);
+  panel->subTxt = UIFactory::Label("Sub", root, "", 38, {0.5f, 0.5f}, {0, -110}, {640, 60},
+                                   UIFactory::Palette::SoftText);
+  return panel;
+}
+
+}  // namespace tovo

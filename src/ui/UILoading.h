@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "platform/engine/Behaviour.h"
+
+namespace engine {
+class RectTransform;
+class Text;
+}  // namespace engine
+
+namespace tovo {
+
+class UIBase;
+
+// The loading panel over start-up and game loading: a main line and a line under it.
+class UILoading : public engine::Behaviour {
+ public:
+  UIBase* uiBase = nullptr;
+  engine::Text* contentTxt = nullptr;
+  engine::Text* subTxt = nullptr;
+
+  // The main line reads `content` followed by "...".
+  void SetSub(const std::string& content, const std::string& sub);
+  void Show(bool anim);
+  void Hide(bool anim, bool hidden);
+
+  static UILoading* Build(engine::RectTransform* canvas);
+};
+
+}  // namespace tovo
