@@ -22,7 +22,7 @@ float Noise(uint32_t seed, uint32_t k) {
 
 Vector3 ShakeOffset(uint32_t seed, float t, float duration, float strength, int vibrato, float randomness,
                     bool fadeOut) {
-  int segments = std::max(1, static_cast<int>(std::lround(static_cast<float>(vibrato) * duration)));
+  int segments = std::max(2, static_cast<int>(std::lround(static_cast<float>(vibrato) * duration)));
   float pos = t * static_cast<float>(segments);
   auto k = static_cast<uint32_t>(std::floor(pos));
   float frac = pos - static_cast<float>(k);

@@ -1,0 +1,326 @@
+#include "ui/UIMainMenu.h"
+
+#include <algorithm>
+#include <string>
+
+#include "gameplay/SpriteManager.h"
+#include "native/PickerHelper.h"
+#include "platform/ads/AdService.h"
+#include "platform/engine/Coroutine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/Time.h"
+#include "platform/sound/SoundPlayer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RecyclingListView.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UIImage.h"
+#include "ui/UIBase.h"
+#include "ui/UIFactory.h"
+#include "ui/UIMainHeaderView.h"
+#include "ui/UIManager.h"
+#include "ui/UISongView.h"
+#include "ui/UIToast.h"
+
+namespace tovo {
+
+namespace {
+
+constexpr float kToastSeconds = 2.0f;
+// Previews are at least this many seconds of game time apart.
+constexpr float kPreviewSpacing = 5.0f;
+// Past this scroll (canvas pixels) the snap-home button shows.
+constexpr float kSnapHomeScroll = 320.0f;
+constexpr size_t kNameLength = 20;
+
+void Toast(const std::string& text) { UIToast::Log(text, kToastSeconds); }
+
+void PlayClick() { engine::SoundPlayer::PlaySound(engine::SoundPlayer::Sfx::button); }
+
+bool IsUnlocked(const SongData& s) { return s.unlockType == UnlockType::NONE; }
+
+// The first `count` characters of a UTF-8 text; a character is never cut in half.
+std::string FirstCharacters(const std::string& text, size_t count) {
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool continuation = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    if (!continuation && chars++ == count) return text.substr(0, i);
+  }
+  return text;
+}
+
+}  // namespace
+
+void UIMainMenu::Awake() {
+  UIManager::UIStateChanged.Subscribe(this, &UIMainMenu::UIManager_UIStateChanged);
+  PickerHelper::OnPickCompleted.Subscribe(this, &UIMainMenu::PickerHelper_OnPickCompleted);
+  PickerHelper::OnPickFailed.Subscribe(this, &UIMainMenu::PickerHelper_OnPickFailed);
+}
+
+void UIMainMenu::OnDestroy() {
+  UIManager::UIStateChanged.Unsubscribe(this, &UIMainMenu::UIManager_UIStateChanged);
+  PickerHelper::OnPickCompleted.Unsubscribe(this, &UIMainMenu::PickerHelper_OnPickCompleted);
+  PickerHelper::OnPickFailed.Unsubscribe(this, &UIMainMenu::PickerHelper_OnPickFailed);
+  engine::AdService::RewardedAdCompleted.Unsubscribe(this, &UIMainMenu::AdManager_RewardedAdCompleted);
+  engine::AdService::RewardedAdClosed.Unsubscribe(this, &UIMainMenu::AdManager_RewardedAdClosed);
+}
+
+void UIMainMenu::OnEnable() {
+  engine::AdService::RewardedAdCompleted.Subscribe(this, &UIMainMenu::AdManager_RewardedAdCompleted);
+  engine::AdService::RewardedAdClosed.Subscribe(this, &UIMainMenu::AdManager_RewardedAdClosed);
+}
+
+void UIMainMenu::OnDisable() {
+  engine::AdService::RewardedAdCompleted.Unsubscribe(this, &UIMainMenu::AdManager_RewardedAdCompleted);
+  engine::AdService::RewardedAdClosed.Unsubscribe(this, &UIMainMenu::AdManager_RewardedAdClosed);
+}
+
+void UIMainMenu::Start() {
+  if (scroller) scroller->SetDelegate(this);
+  if (engine::Random::RangeInclusive(0, 9) <= 3) StartCoroutine(ShowInterstitialLater());
+}
+
+engine::Coroutine UIMainMenu::ShowInterstitialLater() {
+  co_await engine::WaitForSeconds(3.5);
+  if (engine::AdService::IsInterstitialAdReady()) engine::AdService::ShowInterstitialAd();
+}
+
+void UIMainMenu::LateUpdate() {
+  if (!contentRect || !snapHomeBtn) return;
+  const bool away = contentRect->anchoredPosition().y > kSnapHomeScroll;
+  if (snapHomeBtn->activeSelf() != away) snapHomeBtn->SetActive(away);
+}
+
+int UIMainMenu::GetNumberOfCells(engine::RecyclingListView&) { return static_cast<int>(data.size()) + 1; }
+
+float UIMainMenu::GetCellViewSize(engine::RecyclingListView&, int dataIndex) {
+  return dataIndex == 0 ? headerSize : cellSize;
+}
+
+engine::ListCellView* UIMainMenu::GetCellView(engine::RecyclingListView& view, int dataIndex, int) {
+  if (dataIndex == 0) {
+    auto* header = dynamic_cast<UIMainHeaderView*>(view.GetOrCreateCell(headerViewTemplate));
+    if (header) header->SetData();
+    return header;
+  }
+  auto* cell = dynamic_cast<UISongView*>(view.GetOrCreateCell(cellViewTemplate));
+  if (!cell) return nullptr;
+  cell->cellButtonMusicClicked = [this](int id) { CellButtonMusicClicked(id); };
+  cell->cellButtonPlayClicked = [this](int id) { CellButtonPlayClicked(id); };
+  const size_t row = static_cast<size_t>(dataIndex - 1);
+  cell->SetData(row < data.size() ? data[row] : nullptr);
+  return cell;
+}
+
+void UIMainMenu::Show() {
+  selectedData.reset();
+  if (uiBase) uiBase->Show(false);
+  engine::SoundPlayer::PlayMusic();
+}
+
+void UIMainMenu::Hide() {
+  if (uiBase) uiBase->Hide(true, true);
+  engine::SoundPlayer::StopMusic();
+}
+
+void UIMainMenu::btnSnapHome_OnClick() {
+  if (scroller) scroller->ScrollToIndex(0, 1.0f, engine::Ease::OutSine);
+}
+
+void UIMainMenu::UIManager_UIStateChanged(UIState state, UIState) {
+  if (state != UIState::IDLE) return;
+  ReloadList();
+}
+
+void UIMainMenu::ReloadList() {
+  data = UIManager::GetUserData().songList;
+  if (!scroller) return;
+  scroller->ReloadData();
+  engine::Transform* list = scroller->transform();
+  if (list->childCount() > 0) contentRect = engine::RectTransform::OfChild(list->GetChild(0));
+}
+
+std::shared_ptr<SongData> UIMainMenu::FindRow(int id) const {
+  for (const auto& row : data) {
+    if (row && row->id == id) return row;
+  }
+  return nullptr;
+}
+
+void UIMainMenu::CellButtonMusicClicked(int id) {
+  PlayClick();
+  if (id == -1) return;
+  const float now = engine::Time::time();
+  if (now - lastPlayAction < kPreviewSpacing) {
+    Toast("Please wait a second.");
+    return;
+  }
+  for (const auto& row : data) {
+    if (row && row->id == id && row->isMusicBackground) return;
+  }
+  // Every row is visited: rows sharing the id are all marked, as the list shows them.
+  // The loader may change the screen state, and with it the rows, so walk a copy.
+  const SongData::List rows = data;
+  for (const auto& row : rows) {
+    if (!row) continue;
+    if (row->id != id) {
+      row->isMusicBackground = false;
+    } else if (row->isLocal || IsUnlocked(*row)) {
+      lastPlayAction = now;
+      row->isMusicBackground = true;
+      if (UIManager::instance) UIManager::instance->PlayMusicBackground(row);
+    } else {
+      Toast("Please unlock '" + row->name + "' song to enjoying it.");
+    }
+  }
+}
+
+void UIMainMenu::CellButtonPlayClicked(int id) {
+  if (UIManager::State() == UIState::LOADINGGAME) {
+    engine::Log::Write("Song is loading....");
+    return;
+  }
+  PlayClick();
+  selectedData = FindRow(id);
+  if (!selectedData || selectedData->code.empty()) {
+    const std::string text = "Song '" + std::to_string(id) + "' is not existed!";
+    Toast(text);
+    engine::Log::Write(text);
+    return;
+  }
+  SongData& song = *selectedData;
+  engine::Log::Write("Button Play of '" + song.code + "' is clicked!");
+  if (song.code == kSelectFileCode || song.unlockType == UnlockType::ADS) {
+    ShowRewardedAd();
+    return;
+  }
+  if (song.unlockType == UnlockType::MONEY) {
+    UserData& user = UIManager::GetUserData();
+    if (user.money < song.unlockValue) {
+      Toast("Money is not enough!");
+      engine::Log::Write("Money is not enough!");
+      return;
+    }
+    user.money -= song.unlockValue;
+    song.unlockType = UnlockType::NONE;
+    Toast("'" + song.name + "' has been unlocked.");
+    user.Save();
+    return;
+  }
+  GoToGame(selectedData);
+}
+
+void UIMainMenu::ShowRewardedAd() {
+  if (engine::AdService::IsRewardedAdReady()) {
+    engine::AdService::ShowRewardedAd();
+    return;
+  }
+  Toast("Videos Ads is not valid!");
+  engine::Log::Write("Reward Ads is not valid!");
+}
+
+void UIMainMenu::AdManager_RewardedAdCompleted(const std::string&, const std::string&) {
+  if (!selectedData || selectedData->code.empty()) return;
+  if (selectedData->code == kSelectFileCode) {
+    PickerHelper::PickFile("Select MP3 file", "audio/*", true, "");
+    selectedData.reset();
+    return;
+  }
+  if (selectedData->unlockType == UnlockType::ADS) {
+    selectedData->unlockType = UnlockType::NONE;
+    Toast("'" + selectedData->name + "' has been unlocked.");
+    GoToGame(selectedData);
+  }
+}
+
+void UIMainMenu::AdManager_RewardedAdClosed() { Toast("Rewarded Ads is failed. Please try again."); }
+
+void UIMainMenu::GoToGame(std::shared_ptr<SongData> song) {
+  if (!song || song->code.empty() || song->urlAudio.empty()) {
+    Toast("An error occurred. Please try again!");
+    return;
+  }
+  UIManager::SetCurrentSong(song);
+  UIManager::SetState(UIState::LOADINGGAME);
+  if (auto current = UIManager::CurrentSong()) current->unlockType = UnlockType::NONE;
+  UIManager::GetUserData().Save();
+  selectedData.reset();
+}
+
+void UIMainMenu::PickerHelper_OnPickFailed(const std::string& data) {
+  Toast("File Picker is failed!");
+  engine::Log::Write("PickerHelper_OnPickFailed " + data);
+}
+
+int UIMainMenu::NextLocalId() const {
+  int largest = 0;
+  for (const auto& row : UIManager::GetUserData().songList) {
+    if (row) largest = std::max(largest, row->id);
+  }
+  return largest + 1;
+}
+
+void UIMainMenu::PickerHelper_OnPickCompleted(const std::string& path) {
+  if (path.empty()) return;
+  const std::string rawName = PickerHelper::TrimNameFromPath(path);
+  SongData::List& songs = UIManager::GetUserData().songList;
+  for (const auto& row : songs) {
+    if (row && row->code == rawName && row->isLocal) return;
+  }
+  auto song = std::make_shared<SongData>();
+  // The list's buttons tell rows apart by id, so every added song gets one of its own.
+  song->id = NextLocalId();
+  song->code = rawName;
+  std::string name = rawName;
+  std::replace(name.begin(), name.end(), '_', ' ');
+  song->name = FirstCharacters(name, kNameLength);
+  song->detail = "From Local";
+  song->urlAudio = path;
+  song->unlockType = UnlockType::NONE;
+  song->isLocal = true;
+  songs.insert(songs.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(1, songs.size())), song);
+  UIManager::GetUserData().Save();
+  Toast("'" + song->name + "' has been added.");
+  engine::Log::Write("OnPickerCompleted " + path);
+  ReloadList();
+}
+
+UIMainMenu* UIMainMenu::Build(engine::RectTransform* canvas) {
+  engine::RectTransform* root = UIFactory::Fill("UIMainMenu", canvas);
+  auto* base = root->gameObject()->AddComponent<UIBase>();
+  base->rect = root;
+  base->startHidden = true;
+  auto* menu = root->gameObject()->AddComponent<UIMainMenu>();
+  menu->uiBase = base;
+  menu->rect = root;
+  menu->cellSize = 120;
+  menu->headerSize = 300;
+
+  engine::UIImage* backdrop = UIFactory::Image("Backdrop", root, "", {0.5f, 0.5f}, {0, 0}, {720, 1280});
+  backdrop->SetSprite(SpriteManager::GetCurrentCatalogy().background);
+  UIFactory::SolidFill("Shade", root, {0.03f, 0.01f, 0.10f, 0.45f});
+
+  engine::RectTransform* listRt = UIFactory::Fill("SongList", root);
+  menu->scroller = listRt->gameObject()->AddComponent<engine::RecyclingListView>();
+  menu->scroller->paddingBottom = 40;
+  menu->cellViewTemplate = engine::Prefab([menu](engine::Transform* parent) {
+    return UISongView::Build(parent, menu->cellSize)->gameObject();
+  });
+  menu->headerViewTemplate = engine::Prefab([menu](engine::Transform* parent) {
+    return UIMainHeaderView::Build(parent, menu->headerSize)->gameObject();
+  });
+
+  // Bottom centre covers only the cells' names, never their buttons.
+  engine::Button* home = UIFactory::Button("SnapHomeButton", root, "Button_Round", {0.5f, 0}, {0, 76}, {92, 92},
+                                           [menu] { menu->btnSnapHome_OnClick(); });
+  engine::UIImage* up = UIFactory::Image("Up", home->rectTransform(), "Play", {0.5f, 0.5f}, {0, 2}, {44, 44});
+  up->raycastTarget = false;
+  // The play arrow points right; a quarter turn makes it point to the top of the list.
+  up->transform()->SetLocalEulerAngles({0, 0, 90});
+  menu->snapHomeBtn = home->gameObject();
+  menu->snapHomeBtn->SetActive(false);
+  return menu;
+}
+
+}  // namespace tovo

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/ui/ListCellView.h"
+#include "ui/CellButtonClickedDelegate.h"
+#include "ui/SettingData.h"
+
+namespace engine {
+class RectTransform;
+class Text;
+class Transform;
+class UIImage;
+}  // namespace engine
+
+namespace tovo {
+
+// One row of the settings screen: its frame, caption and current value; the whole row
+// is the button.
+class UISettingView : public engine::ListCellView {
+ public:
+  std::optional<SettingData> data;
+  engine::RectTransform* rect = nullptr;
+  engine::UIImage* panelImage = nullptr;
+  engine::Text* nameTxt = nullptr;
+  engine::Text* detailTxt = nullptr;
+  CellButtonClickedDelegate cellButtonReceiveClicked;
+
+  void SetData(const SettingData* row);
+  // Shows the current value of the sound, music and language rows.
+  void SetDetail();
+  void CellButtonReceive_OnClick();
+
+  // The row's look for a cell `height` pixels tall, built under the list's content.
+  static UISettingView* Build(engine::Transform* parent, float height);
+};
+
+}  // namespace tovo
