@@ -109,7 +109,8 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
 
   UIGameMenu* hud = UIGameMenu::Build(root);
   s.mainMenu = UIMainMenu::Build(root);
-  RewardManager::Build(root);
+  // The free-coins button belongs to the menu: it leaves the screen with it.
+  RewardManager::Build(s.mainMenu->rect ? s.mainMenu->rect : root);
   s.gameOver = UIGameOver::Build(root);
   UIGiftManager* gifts = UIGiftManager::Build(overlay);
   UISettingManager* settings = UISettingManager::Build(overlay);
