@@ -101,7 +101,15 @@ int GameApp::Run() {
   GameScene scene = GameScene::Build(engine, renderer, o, &art);
   RunDirector* director = RunDirector::Install(engine, scene, o);
 
-  engine.SetRenderPhase([&renderer] {
+  // Headless runs draw only the frames someone looks at (screenshots), and one a second
+  // to keep the drawing path exercised, so a whole level plays in seconds.
+  const bool headless = o.headless;
+  engine.SetRenderPhase([&renderer, &engine, director, headless] {
+    if (headless) {
+      bool wanted = director && director->wantsFrame();
+      if (!wanted && engine.time().frameCount % 60 != 0) return;
+      if (director) director->FrameDrawn();
+    }
     renderer.BeginFrame({0.02f, 0.01f, 0.07f, 1});
     engine::WorldRenderer::Render(renderer);
     engine::UICanvas::DrawAllCurrent();

@@ -58,6 +58,7 @@ void RunDirector::Fail(const std::string& message) {
 engine::Coroutine RunDirector::Screenshot(std::string name, float delay) {
   if (options_.screenshotDir.empty()) co_return;
   co_await engine::WaitForSecondsRealtime(delay);
+  wantFrame_ = true;
   co_await engine::WaitForEndOfFrame();
   if (auto* r = engine::Renderer::Current()) {
     std::string path = (std::filesystem::path(options_.screenshotDir) / (name + ".png")).string();

@@ -26,6 +26,9 @@ class RunDirector : public engine::Behaviour {
   static RunDirector* Install(engine::Engine& engine, GameScene& scene, const AppOptions& options);
 
   bool finished() const { return finished_; }
+  // A screenshot is due this frame, so a headless run must draw it.
+  bool wantsFrame() const { return wantFrame_; }
+  void FrameDrawn() { wantFrame_ = false; }
   int exitCode() const { return exitCode_; }
 
   void UIManager_UIStateChanged(UIState s, UIState o);
@@ -47,6 +50,7 @@ class RunDirector : public engine::Behaviour {
   GameScene* scene_ = nullptr;
   AppOptions options_;
   bool finished_ = false;
+  bool wantFrame_ = false;
   int exitCode_ = 0;
   int runsDone_ = 0;
   bool runCompleted_ = false;

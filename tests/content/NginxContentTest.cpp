@@ -1,0 +1,136 @@
+// The content folder served by Debian's nginx through scripts/serve-nginx, fetched the way
+// the game fetches it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../tools/tovo-songgen/ContentWriter.h"
+#include "content/ContentTestSupport.h"
+#include "data/DemoSongs.h"
+#include "data/GameData.h"
+#include "platform/audio/AudioDecoder.h"
+
+extern char** environ;
+
+namespace {
+
+using tovo::DemoSongs;
+
+std::filesystem::path FindNginx() {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (!dir.empty() && access((std::filesystem::path(dir) / "nginx").c_str(), X_OK) == 0) {
+      return std::filesystem::path(dir) / "nginx";
+    }
+  }
+  // Debian keeps it in sbin, which a normal user's PATH may leave out; the script looks there too.
+  if (access("/usr/sbin/nginx", X_OK) == 0) return "/usr/sbin/nginx";
+  return {};
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Starts the script in a process group of its own and always stops it again.
+class ServedFolder {
+ public:
+  ServedFolder(const std::filesystem::path& script, const std::filesystem::path& site, int port,
+               const std::filesystem::path& log) {
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    std::string scriptText = script.string(), siteText = site.string(), portText = std::to_string(port);
+    std::vector<char*> argv = {scriptText.data(), siteText.data(), portText.data(), nullptr};
+    if (posix_spawn(&pid_, scriptText.c_str(), &files, &attr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&files);
+  }
+
+  ~ServedFolder() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    const bool ended = contenttest::WaitUntil(
+        [&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, std::chrono::seconds(10));
+    if (!ended) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+  }
+
+  bool started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(NginxContentTest, ServesAGeneratedFolderToTheGame) {
+  if (FindNginx().empty()) GTEST_SKIP() << "nginx is not installed (scripts/install-deps)";
+  const auto script =
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "scripts" /
+      "serve-nginx";
+  ASSERT_TRUE(std::filesystem::exists(script)) << script;
+
+  contenttest::TempFolder folder("tovo-nginx-test");
+  const auto site = folder.path() / "site";
+  const int port = contenttest::FreePort();
+  ASSERT_GT(port, 0);
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  songgen::ContentOptions options;
+  options.outDir = site;
+  options.secondsScale = contenttest::kShortScale;
+  options.only = "pixel-quest";
+  options.baseUrl = base;
+  std::vector<songgen::SongReport> reports;
+  std::string error;
+  ASSERT_TRUE(songgen::ContentWriter::Write(options, reports, error)) << error;
+
+  const auto log = folder.path() / "serve-nginx.log";
+  ServedFolder served(script, site, port, log);
+  ASSERT_TRUE(served.started());
+  std::shared_ptr<engine::HttpRequest> catalogRequest;
+  const bool up = contenttest::WaitUntil([&] {
+    catalogRequest = contenttest::Fetch(base + "/dravel.json");
+    return catalogRequest->error().empty();
+  }, std::chrono::seconds(15));
+  ASSERT_TRUE(up) << "nginx did not answer: " << catalogRequest->error() << "\n" << ReadText(log);
+
+  const auto catalog = tovo::GameData::FromJson(catalogRequest->text(), error);
+  ASSERT_TRUE(catalog.has_value()) << error;
+  ASSERT_EQ(catalog->tracks.size(), 1u);
+  const auto audio = contenttest::Fetch(catalog->tracks.front()->urlAudio);
+  ASSERT_EQ(audio->error(), "") << ReadText(log);
+  const auto clip =
+      engine::AudioDecoder::Decode(audio->bytes().data(), audio->bytes().size(), "pixel-quest");
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->frames(),
+            DemoSongs::TotalFrames(*DemoSongs::Find("pixel-quest"), contenttest::kShortScale));
+  EXPECT_TRUE(contenttest::WaitUntil([&] {
+    return ReadText(log).find("GET /audio/pixel-quest.ogg") != std::string::npos;
+  }, std::chrono::seconds(5))) << "nginx should log each request:\n" << ReadText(log);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/DemoSong.h"
+
+namespace songgen {
+
+// A content folder for the content server: dravel.json and audio/<code>.ogg.
+struct ContentOptions {
+  std::filesystem::path outDir;
+  double secondsScale = 1.0;
+  std::string only;     // one song's code; empty for all
+  std::string baseUrl;  // the content root as the game will reach it
+  int jobs = 0;         // songs made at once; 0 for one per core
+  double quality = 0.5;
+};
+
+// What became of one song.
+struct SongReport {
+  std::string code;
+  bool ok = false;
+  std::string error;
+  double seconds = 0.0;
+  float peak = 0.0f;         // as synthesised
+  float decodedPeak = 0.0f;  // of the encoded file, decoded again
+  float rms = 0.0f;
+  float limiterGain = 1.0f;
+  size_t bytes = 0;
+  double renderSeconds = 0.0;
+};
+
+class ContentWriter {
+ public:
+  // Highest sample the decoded file may hold; decoders clip at 1.
+  static constexpr float kMaxDecodedPeak = 0.98f;
+
+  // Synthesises and encodes the songs on several threads, then writes the catalog.
+  // False when anything failed; `reports` tells song by song, `error` the rest.
+  static bool Write(const ContentOptions& options, std::vector<SongReport>& reports,
+                    std::string& error);
+  // The songs the options select, in catalog order.
+  static std::vector<const tovo::DemoSong*> Selected(const ContentOptions& options);
+  // dravel.json for those songs: with every song, full length and the default base URL,
+  // exactly the catalog built into the game.
+  static std::string CatalogText(const ContentOptions& options);
+  // One song's Ogg Vorbis bytes; empty with `report.error` set on failure.
+  static std::vector<uint8_t> MakeSong(const tovo::DemoSong& song, double secondsScale,
+                                       double quality, SongReport& report);
+  // Writes through a temporary file and a rename, so a reader never sees half a file.
+  static bool WriteFile(const std::filesystem::path& path, const void* data, size_t size,
+                        std::string& error);
+};
+
+}  // namespace songgen
