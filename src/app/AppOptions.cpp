@@ -43,6 +43,7 @@ const char* AppOptions::Usage() {
          "  --play FILE           go straight into a level of an audio file\n"
          "  --no-ads              no house adverts (every advert reads as not ready)\n"
          "  --no-native           no desktop helpers (file chooser, notifications, sharing)\n"
+         "  --timing              with --song: print start-up and game-loading wall times, quit at PREPLAY\n"
          "  --tour                with --screenshot-dir: visit every screen, write a picture of each, quit\n"
          "  --version, --help\n";
 }
@@ -122,6 +123,8 @@ std::optional<AppOptions> AppOptions::Parse(int argc, const char* const* argv, s
       o.noNative = true;
     } else if (a == "--tour") {
       o.tour = true;
+    } else if (a == "--timing") {
+      o.timing = true;
     } else {
       error = "unknown option '" + std::string(a) + "'";
       return std::nullopt;

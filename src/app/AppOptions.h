@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,8 +24,11 @@ struct AppOptions {
   std::string playFile;    // developer path: straight into a level of this file
   bool noAds = false;
   bool noNative = false;
-  bool tour = false;       // visit the screens, write a screenshot of each, quit
+  bool tour = false;
+  bool timing = false;     // print wall-clock times of start-up and game loading, quit at PREPLAY       // visit the screens, write a screenshot of each, quit
   double maxSeconds = 0;   // headless safety stop in game seconds (0 = default)
+  // When the process began (the options are read first thing), for start-up timing.
+  std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
   bool help = false;
   bool version = false;
 

@@ -25,8 +25,15 @@
 
 namespace tovo {
 
+namespace {
+double MillisecondsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+}  // namespace
+
 RunDirector* RunDirector::Install(engine::Engine& engine, GameScene& scene, const AppOptions& options) {
-  bool wanted = !options.song.empty() || !options.playFile.empty() || !options.screenshotDir.empty() || options.tour;
+  bool wanted = !options.song.empty() || !options.playFile.empty() || !options.screenshotDir.empty() || options.tour ||
+                options.timing;
   if (!wanted) return nullptr;
   auto* d = engine.scene().Create("RunDirector")->AddComponent<RunDirector>();
   d->scene_ = &scene;
@@ -75,6 +82,10 @@ void RunDirector::UIManager_UIStateChanged(UIState s, UIState o) {
       }
       if (!sawFirstIdle_) {
         sawFirstIdle_ = true;
+        if (options_.timing) {
+          std::printf("timing: start_to_idle_ms=%.1f\n", MillisecondsSince(options_.startedAt));
+          std::fflush(stdout);
+        }
         StartCoroutine(Screenshot("menu", 2.0f));
         if (options_.tour) {
           StartCoroutine(Tour());
@@ -86,6 +97,11 @@ void RunDirector::UIManager_UIStateChanged(UIState s, UIState o) {
       }
       break;
     case UIState::PREPLAY: {
+      if (options_.timing) {
+        std::printf("timing: play_to_preplay_ms=%.1f\n", MillisecondsSince(playPressed_));
+        std::fflush(stdout);
+        finished_ = true;
+      }
       lastIndex_ = -1;
       runCompleted_ = false;
       syncMaxMs_ = syncSumMs_ = 0;
@@ -142,6 +158,7 @@ engine::Coroutine RunDirector::StartRun() {
   }
   // A song behind an advert waits for the house advert to load, then plays it through.
   for (int attempt = 0; attempt < 40 && UIManager::State() == UIState::IDLE; ++attempt) {
+    playPressed_ = std::chrono::steady_clock::now();
     scene_->mainMenu->CellButtonPlayClicked(song->id);
     if (song->unlockType == UnlockType::MONEY) scene_->mainMenu->CellButtonPlayClicked(song->id);
     if (UIManager::State() != UIState::IDLE) co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ class RunDirector : public engine::Behaviour {
   double syncMaxMs_ = 0, syncSumMs_ = 0;
   int syncCount_ = 0;
   std::vector<float> loopStart_;
+  std::chrono::steady_clock::time_point playPressed_{};
 };
 
 }  // namespace tovo
