@@ -5,8 +5,17 @@
 
 #include "data/DataHelper.h"
 #include "data/SongData.h"
+#include "gameplay/CameraFollower.h"
+#include "gameplay/PlaneManager.h"
+#include "gameplay/PlayerManager.h"
+#include "gameplay/SpectrumHelper.h"
+#include "gameplay/SpriteHelper.h"
+#include "gameplay/SpriteManager.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
+#include "platform/store/PlayerPrefs.h"
+#include "ui/UIManager.h"
 
 namespace tovo {
 
@@ -35,11 +44,25 @@ const GameCore& Tuning() {
 
 void GameCore::Awake() {
   instance = this;
+  // A new controller (a new game scene) never continues a run of an earlier one.
+  rebornIndex = 0;
   allBeats.clear();
   lastState = nullptr;
 }
 
+void GameCore::Start() {
+  UIManager::UIStateChanged.Subscribe(this, &GameCore::UIManager_UIStateChanged);
+  PlayerManager::OnPlayerDead.Subscribe(this, &GameCore::PlayerManager_OnPlayerDead);
+  subscribed_ = true;
+  if (background) background->Init();
+}
+
 void GameCore::OnDestroy() {
+  if (subscribed_) {
+    UIManager::UIStateChanged.Unsubscribe(this, &GameCore::UIManager_UIStateChanged);
+    PlayerManager::OnPlayerDead.Unsubscribe(this, &GameCore::PlayerManager_OnPlayerDead);
+    subscribed_ = false;
+  }
   if (instance == this) instance = nullptr;
 }
 
@@ -49,6 +72,9 @@ float GameCore::DragDelta() { return Tuning().dragDelta; }
 float GameCore::SpeedReduceDelta() { return Tuning().speedReduceDelta; }
 float GameCore::SpeedUpPerLoop() { return Tuning().speedUpPerLoop; }
 tovo::GameState GameCore::GameState() { return Tuning().gameState; }
+PlayerManager* GameCore::Player() { return instance ? instance->player : nullptr; }
+PlaneManager* GameCore::Plane() { return instance ? instance->plane : nullptr; }
+engine::GameObject* GameCore::GameCamera() { return instance ? instance->gameCamera : nullptr; }
 
 MapStateList& GameCore::AllBeats() {
   static MapStateList none;
@@ -231,6 +257,167 @@ bool GameCore::BuildLevel(const SongData& song, int storedBpm) {
   if (fromTicks) return BuildLevel(DataHelper::LongsToList(song.beat->start, song.beat->list), false);
   float minNote = 0.0f;
   return BuildLevel(DataHelper::BpmToList(storedBpm, minNote), true);
+}
+
+engine::Coroutine GameCore::InitGame(bool isFirstPlay, std::shared_ptr<SongData> song,
+                                    std::function<void(bool)> actionOnDone) {
+  auto report = [&actionOnDone](bool ready) {
+    if (actionOnDone) actionOnDone(ready);
+  };
+  GameCore* core = instance;
+  const double preload = core ? core->preloadTime : 1.0;
+  if (!core || !song) {
+    engine::Log::Write(core ? "InitGame: no song to prepare" : "InitGame: no game controller in the scene");
+    report(false);
+    co_return;
+  }
+  const int tempo = engine::PlayerPrefs::GetInt("BPM_" + song->code, 0);
+  core->ResetGame(isFirstPlay);
+  core->gameState = GameState::Init;
+  SpectrumHelper* music = SpectrumHelper::instance;
+  if (music) music->PreloadingMusic(1.0f, 0.0f);
+
+  if (isFirstPlay) {
+    if (!music || !music->audioClip) {
+      engine::Log::Write("InitGame: the song has no audio clip");
+      co_await engine::WaitForSeconds(preload);
+      report(false);
+      co_return;
+    }
+    // A song whose beats give no tile to hop to is refused, as a clip that failed to load is.
+    if (!core->BuildLevel(*song, tempo)) {
+      engine::Log::Format("InitGame: song '{}' gives an empty level", song->code);
+      co_await engine::WaitForSeconds(preload);
+      report(false);
+      co_return;
+    }
+  } else if (core->allBeats.size() < 2) {
+    engine::Log::Write("InitGame: no level to replay");
+    co_await engine::WaitForSeconds(preload);
+    report(false);
+    co_return;
+  }
+  co_await engine::WaitForSeconds(preload);
+  report(true);
+}
+
+void GameCore::ResetGame(bool isFirstPlay) {
+  if (isFirstPlay) {
+    ResetToStartTile();
+  } else {
+    // The tiles are spawned again with fresh callbacks; none may reach last run's copies.
+    for (auto& tile : allBeats) {
+      tile->onPlayerCollider = nullptr;
+      tile->onBGChangeSprite = nullptr;
+      tile->last = nullptr;
+    }
+  }
+  if (player) player->ResetGame();
+  if (plane) plane->ResetGame();
+}
+
+void GameCore::OnPrePlay() {
+  if (plane) plane->InitGame(rebornIndex);
+  if (player) player->InitGame(rebornIndex);
+  gameState = GameState::Prepare;
+  if (gameCamera) {
+    gameCamera->SetActive(true);
+    // The ball may have been moved back for this run; the camera starts behind it.
+    if (auto* follower = gameCamera->GetComponentInChildren<CameraFollower>()) follower->Snap();
+  }
+}
+
+float GameCore::MusicStartFor(int index) const {
+  if (index <= 0 || index >= static_cast<int>(allBeats.size())) return 0.0f;
+  const MapState& tile = *allBeats[static_cast<size_t>(index)];
+  float loopStart = 0.0f;
+  if (tile.loop >= 1) {
+    for (int j = index - 1; j >= 0; --j) {
+      const MapState& before = *allBeats[static_cast<size_t>(j)];
+      if (before.isEnd && before.loop == tile.loop - 1) {
+        loopStart = before.atTime;
+        break;
+      }
+    }
+  }
+  return std::max(0.0f, tile.atTime - loopStart);
+}
+
+float GameCore::LoopSpeedFor(int index) const {
+  if (index < 0 || index >= static_cast<int>(allBeats.size())) return 1.0f;
+  return 1.0f + speedUpPerLoop * static_cast<float>(allBeats[static_cast<size_t>(index)]->loop);
+}
+
+void GameCore::TouchHandle(engine::Vector3 /*position*/) {
+  GameCore* core = instance;
+  if (!core || core->gameState != GameState::Prepare) return;
+  core->gameState = GameState::WaitingMusic;
+  if (SpectrumHelper* music = SpectrumHelper::instance) {
+    // A continue in a later loop plays that loop's part of the song at that loop's
+    // speed, so the music and the hops stay together.
+    music->PlayMusic(core->MusicStartFor(rebornIndex), 0.1f);
+    music->Current().SetPitch(core->LoopSpeedFor(rebornIndex));
+  }
+  if (UIManager::instance) {
+    UIManager::SetState(UIState::PLAY);
+  } else {
+    core->UIManager_UIStateChanged(UIState::PLAY, UIState::PREPLAY);
+  }
+}
+
+void GameCore::UIManager_UIStateChanged(UIState s, UIState /*o*/) {
+  switch (s) {
+    case UIState::IDLE:
+      rebornIndex = 0;
+      ResetGame(true);
+      if (gameCamera) gameCamera->SetActive(false);
+      break;
+    case UIState::PREPLAY:
+      OnPrePlay();
+      break;
+    case UIState::PLAY:
+      gameState = GameState::Playing;
+      if (player) player->StartGame();
+      break;
+    case UIState::GAMEOVER:
+      gameState = GameState::GameOver;
+      break;
+    case UIState::RESTART:
+      rebornIndex = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void GameCore::PlayerManager_OnPlayerDead(bool isCompleted) {
+  std::shared_ptr<SongData> song = UIManager::CurrentSong();
+  if (!song) {
+    engine::Log::Write("GameCore: a run ended with no current song");
+    return;
+  }
+  const int loop = player ? player->currentLoop : 0;
+  const int checkpoint = player ? player->currentCheckpoint : 0;
+  // The latest run's stars, not the best: the game-over screen reads them for its offer.
+  if (isCompleted || loop >= 1) {
+    song->star = 3;
+    return;
+  }
+  song->star = checkpoint;
+  const int score = UIManager::GetScore();
+  if (song->bestScore < score) song->bestScore = score;
+}
+
+void GameCore::ChangeSprite() {
+  SpriteManager::NextCatalogy();
+  if (background) background->ChangeSprite(true);
+  const int current = player ? player->currentIndex : 0;
+  const int count = static_cast<int>(allBeats.size());
+  for (int i = current - 5; i <= current + 9; ++i) {
+    if (i < 1 || i >= count) continue;
+    const MapState& tile = *allBeats[static_cast<size_t>(i)];
+    if (tile.onBGChangeSprite) tile.onBGChangeSprite();
+  }
 }
 
 }  // namespace tovo

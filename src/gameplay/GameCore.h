@@ -1,19 +1,33 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gameplay/GameState.h"
 #include "gameplay/MapState.h"
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/Coroutine.h"
+#include "platform/engine/Math.h"
+#include "ui/UIState.h"
+
+namespace engine {
+class GameObject;
+}
 
 namespace tovo {
 
 struct SongData;
+class PlaneManager;
+class PlayerManager;
+class SpriteHelper;
 
-// The controller of game runs. This part holds the shared run state, the tuning
-// values and the level builder, which turns one loop's beat timeline into tiles
-// appended to `allBeats`.
+// The controller of game runs: it builds the level for a song, arms and resets runs,
+// starts the music and the first hop on the first touch, reacts to the screen state
+// and records a finished run on the song. It also holds the shared run state, the
+// tuning values and the level builder, which turns one loop's beat timeline into
+// tiles appended to `allBeats`.
 class GameCore : public engine::Behaviour {
  public:
   static GameCore* instance;
@@ -48,6 +62,14 @@ class GameCore : public engine::Behaviour {
 
   tovo::GameState gameState = tovo::GameState::Init;
 
+  // Scene references.
+  SpriteHelper* background = nullptr;
+  PlayerManager* player = nullptr;
+  PlaneManager* plane = nullptr;
+  engine::GameObject* gameCamera = nullptr;
+  // Seconds InitGame waits before it reports (the loading panel shows meanwhile).
+  float preloadTime = 1.0f;
+
   // Read the fields of `instance`; the defaults when there is none.
   static float JumpDistance();
   static float JumpHeight();
@@ -56,6 +78,31 @@ class GameCore : public engine::Behaviour {
   static float SpeedUpPerLoop();
   static MapStateList& AllBeats();
   static tovo::GameState GameState();
+  static PlayerManager* Player();
+  static PlaneManager* Plane();
+  static engine::GameObject* GameCamera();
+
+  // Prepares a run of `song`: resets, preloads the music and, on a first play, builds
+  // the level. Reports through `actionOnDone`: false when the song has no clip or its
+  // timeline gives no level (nothing to hop on), true when the run can be armed. A
+  // replay (restart, continue) reuses the level already built.
+  static engine::Coroutine InitGame(bool isFirstPlay, std::shared_ptr<SongData> song,
+                                    std::function<void(bool)> actionOnDone);
+  void ResetGame(bool isFirstPlay);
+  // The first touch of a run: starts the music and the first hop; ignored in every
+  // state but Prepare.
+  static void TouchHandle(engine::Vector3 position);
+  void OnPrePlay();
+  void PlayerManager_OnPlayerDead(bool isCompleted);
+  void UIManager_UIStateChanged(UIState s, UIState o);
+  // Advances the sprite theme and cross-fades the background and the tiles near the ball.
+  void ChangeSprite();
+
+  // Where the song starts for a run armed on tile `index`: that tile's time within its
+  // own loop (the song restarts at every loop), 0 for the level's start.
+  float MusicStartFor(int index) const;
+  // The song's playback speed in the loop of tile `index`.
+  float LoopSpeedFor(int index) const;
 
   // Appends the tiles of one loop. `startTime` is where the loop starts within the
   // level; `randomIgnore` is set when the timeline came from a tempo. An empty
@@ -75,7 +122,11 @@ class GameCore : public engine::Behaviour {
 
  protected:
   void Awake() override;
+  void Start() override;
   void OnDestroy() override;
+
+ private:
+  bool subscribed_ = false;
 };
 
 }  // namespace tovo
