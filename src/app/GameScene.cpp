@@ -114,7 +114,7 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   s.gameOver = UIGameOver::Build(root);
   UIGiftManager* gifts = UIGiftManager::Build(overlay);
   UISettingManager* settings = UISettingManager::Build(overlay);
-  UIDailyReward::Build(overlay);
+  s.dailyReward = UIDailyReward::Build(overlay);
   UILoading* loading = UILoading::Build(overlay);
   UIRateUs::Build(overlay);
   UIMoneyEfx::Build(overlay);

@@ -14,6 +14,7 @@ class UICanvas;
 namespace tovo {
 
 class GameCore;
+class UIDailyReward;
 class UIGameOver;
 class UIMainMenu;
 class UIManager;
@@ -32,6 +33,7 @@ class GameScene {
   UIManager* uiManager = nullptr;
   UIMainMenu* mainMenu = nullptr;
   UIGameOver* gameOver = nullptr;
+  UIDailyReward* dailyReward = nullptr;
   GameCore* gameCore = nullptr;
   engine::UICanvas* canvas = nullptr;
 };

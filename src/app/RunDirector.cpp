@@ -18,6 +18,9 @@
 #include "platform/engine/Log.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/RecyclingListView.h"
+#include "platform/ads/HouseAdOverlay.h"
+#include "platform/engine/Input.h"
+#include "rewards/UIDailyReward.h"
 #include "ui/UIBase.h"
 #include "ui/UIGameOver.h"
 #include "ui/UIMainMenu.h"
@@ -187,9 +190,22 @@ engine::Coroutine RunDirector::AfterGameOver() {
   }
 }
 
+// Closes a house advert that happens to be up (the menu shows one by chance at start).
+static void CloseAdvert() {
+  if (engine::GameObject* go = engine::Engine::Current().scene().Find("HouseAdOverlay")) {
+    if (auto* overlay = go->GetComponent<engine::HouseAdOverlay>()) overlay->CloseBtn_OnClick();
+  }
+}
+
 engine::Coroutine RunDirector::Tour() {
-  co_await engine::WaitForSecondsRealtime(3.0);
-  co_await Screenshot("tour-menu", 0.5f);
+  // On a first launch the daily reward opens by itself three seconds in.
+  co_await Screenshot("tour-daily", 3.3f);
+  if (scene_->dailyReward && scene_->dailyReward->gameObject()->activeInHierarchy()) {
+    scene_->dailyReward->btnClaim_OnClick();
+  }
+  co_await engine::WaitForSecondsRealtime(1.0);
+  CloseAdvert();
+  co_await Screenshot("tour-menu", 1.5f);
   if (scene_->mainMenu && scene_->mainMenu->scroller) {
     scene_->mainMenu->scroller->ScrollToIndex(6, 0.5f, engine::Ease::OutSine);
   }
@@ -203,6 +219,28 @@ engine::Coroutine RunDirector::Tour() {
   UIManager::instance->BtnGift_OnClick();
   co_await Screenshot("tour-gifts", 0.6f);
   if (UIManager::instance->uiGift) UIManager::instance->uiGift->Hide(false, true);
+
+  // A short run nobody steers ends early, with the continue countdown on the game-over screen.
+  std::shared_ptr<SongData> free;
+  for (auto& s : UIManager::GetUserData().songList) {
+    if (s && !s->urlAudio.empty() && s->unlockType == UnlockType::NONE && !s->isLocal) {
+      free = s;
+      break;
+    }
+  }
+  if (free) {
+    CloseAdvert();
+    scene_->mainMenu->CellButtonPlayClicked(free->id);
+    for (int i = 0; i < 600 && UIManager::State() != UIState::PREPLAY; ++i) co_await engine::NextFrame();
+    co_await engine::WaitForSeconds(0.5);
+    // A tap on the road, routed like a finger's, takes off; nobody steers after it.
+    engine::Input::PushPointer({engine::PointerPhase::Down, {360, 900}, 0});
+    co_await engine::NextFrame();
+    engine::Input::PushPointer({engine::PointerPhase::Up, {360, 900}, 0});
+    co_await Screenshot("tour-play", 2.0f);
+    for (int i = 0; i < 60 * 120 && UIManager::State() != UIState::GAMEOVER; ++i) co_await engine::NextFrame();
+    co_await Screenshot("tour-gameover", 1.2f);
+  }
   finished_ = true;
 }
 
