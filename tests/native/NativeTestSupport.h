@@ -6,27 +6,13 @@
 #include <vector>
 
 #include "platform/engine/Log.h"
+#include "support/LogCapture.h"
 #include "platform/plugin/PluginClass.h"
 #include "platform/plugin/PluginHost.h"
 
 namespace nativetest {
 
-class LogCapture {
- public:
-  LogCapture() {
-    engine::Log::SetSink([this](std::string_view line) { lines.emplace_back(line); });
-  }
-  ~LogCapture() { engine::Log::SetSink({}); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  bool Contains(std::string_view part) const {
-    for (const auto& l : lines) {
-      if (l.find(part) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> lines;
-};
+using testsupport::LogCapture;
 
 // One call a stand-in helper received, its arguments as text.
 struct HelperCall {

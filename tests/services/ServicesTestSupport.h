@@ -14,28 +14,13 @@
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Log.h"
+#include "support/LogCapture.h"
 #include "platform/plugin/MessageReceiver.h"
 #include "platform/plugin/PluginHost.h"
 
 namespace servicestest {
 
-// Collects log lines for the life of the object.
-class LogCapture {
- public:
-  LogCapture() {
-    engine::Log::SetSink([this](std::string_view line) { lines.emplace_back(line); });
-  }
-  ~LogCapture() { engine::Log::SetSink({}); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  bool Contains(std::string_view part) const {
-    for (const auto& l : lines) {
-      if (l.find(part) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> lines;
-};
+using testsupport::LogCapture;
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TempDir {
