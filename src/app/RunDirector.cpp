@@ -25,6 +25,7 @@
 #include "ui/UIGameOver.h"
 #include "ui/UIMainMenu.h"
 #include "ui/UIManager.h"
+#include "ui/UIRateUs.h"
 
 namespace tovo {
 
@@ -32,6 +33,23 @@ namespace {
 double MillisecondsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
+}  // namespace
+
+namespace {
+
+// The way back to the menu may open the rate prompt or an interstitial advert over the
+// screen; left up, either takes the first touch of the next run. A player closes them,
+// the advert once its close button shows.
+engine::Coroutine ClearTheWay() {
+  if (UIRateUs::instance && UIRateUs::instance->isShowing) UIRateUs::instance->Hide();
+  while (UIManager::State() == UIState::PREPLAY) {
+    if (engine::GameObject* go = engine::Engine::Current().scene().Find("HouseAdOverlay")) {
+      if (auto* overlay = go->GetComponent<engine::HouseAdOverlay>()) overlay->CloseBtn_OnClick();
+    }
+    co_await engine::WaitForSecondsRealtime(0.25);
+  }
+}
+
 }  // namespace
 
 RunDirector* RunDirector::Install(engine::Engine& engine, GameScene& scene, const AppOptions& options) {
@@ -100,6 +118,7 @@ void RunDirector::UIManager_UIStateChanged(UIState s, UIState o) {
       }
       break;
     case UIState::PREPLAY: {
+      if (options_.autoplay) StartCoroutine(ClearTheWay());
       if (options_.timing) {
         std::printf("timing: play_to_preplay_ms=%.1f\n", MillisecondsSince(playPressed_));
         std::fflush(stdout);
