@@ -40,9 +40,11 @@ namespace {
 // The way back to the menu may open the rate prompt or an interstitial advert over the
 // screen; left up, either takes the first touch of the next run. A player closes them,
 // the advert once its close button shows.
-engine::Coroutine ClearTheWay() {
+engine::Coroutine ClearTheWay(UIDailyReward* daily) {
   if (UIRateUs::instance && UIRateUs::instance->isShowing) UIRateUs::instance->Hide();
   while (UIManager::State() == UIState::PREPLAY) {
+    // The daily reward opens by itself over everything on a new day; a player claims it.
+    if (daily && daily->gameObject()->activeInHierarchy() && daily->currentClaimValid > 0) daily->btnClaim_OnClick();
     if (engine::GameObject* go = engine::Engine::Current().scene().Find("HouseAdOverlay")) {
       if (auto* overlay = go->GetComponent<engine::HouseAdOverlay>()) overlay->CloseBtn_OnClick();
     }
@@ -118,7 +120,7 @@ void RunDirector::UIManager_UIStateChanged(UIState s, UIState o) {
       }
       break;
     case UIState::PREPLAY: {
-      if (options_.autoplay) StartCoroutine(ClearTheWay());
+      if (options_.autoplay) StartCoroutine(ClearTheWay(scene_->dailyReward));
       if (options_.timing) {
         std::printf("timing: play_to_preplay_ms=%.1f\n", MillisecondsSince(playPressed_));
         std::fflush(stdout);

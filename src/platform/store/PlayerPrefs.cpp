@@ -97,10 +97,19 @@ bool OpenLocked(PrefsState& s, const std::filesystem::path& dataDir) {
     return false;
   }
   const std::filesystem::path file = dataDir / PlayerPrefs::kFileName;
+  // SQLite takes an empty file for a new store; one the game wrote never is (its header
+  // goes in at once), so a store cut to nothing outside the game is worth a line.
+  std::filesystem::path wal = file;
+  wal += "-wal";
+  const bool wasEmpty = std::filesystem::exists(file, ec) && std::filesystem::file_size(file, ec) == 0 &&
+                        !std::filesystem::exists(wal, ec);
   for (int attempt = 0; attempt < 2; ++attempt) {
     const PrefsDatabase::OpenResult result = s.db.Open(file, s.values);
     if (result == PrefsDatabase::OpenResult::Ok) {
       s.file = file;
+      if (wasEmpty && attempt == 0) {
+        Note(s, fmt::format("Preference store {} was an empty file; starting with no saved values", file.string()));
+      }
       if (s.db.SkippedRows() > 0) {
         Note(s, fmt::format("Preference store: ignored {} unreadable entries", s.db.SkippedRows()));
       }

@@ -1,0 +1,92 @@
+// The catalog document as a content server may send it: it parses or is refused, and a
+// parsed catalog merges into a first-launch profile and into one that already holds it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+#include "FuzzCheck.h"
+#include "data/CatalogMerge.h"
+#include "data/GameData.h"
+#include "data/UserData.h"
+#include "platform/store/PlayerPrefs.h"
+
+using tovo::CatalogMerge;
+using tovo::GameData;
+using tovo::UserData;
+
+namespace {
+
+// The merged list holds every catalog song once, the picker entry (made afresh when
+// the catalog does not list one) and the saved local songs. On a first launch the
+// catalog songs stand in id order; later a saved song keeps its own id, so a catalog
+// that repeats a code may list ids out of order.
+void CheckMerged(const UserData& merged, const UserData& before, const GameData& catalog, const std::string& doc,
+                 bool inIdOrder) {
+  bool catalogHasPicker = false;
+  for (const auto& song : catalog.tracks) catalogHasPicker |= song->code == CatalogMerge::kPickerCode;
+  size_t locals = 0;
+  for (const auto& song : before.songList) locals += !song->code.empty() && song->isLocal;
+  fuzzsupport::Check(merged.songList.size() == catalog.tracks.size() + locals + (catalogHasPicker ? 0 : 1),
+                     "the merge lost or added songs", doc);
+  if (!inIdOrder) return;
+  int lastId = 0;
+  bool first = true;
+  for (const auto& song : merged.songList) {
+    fuzzsupport::Check(song != nullptr, "the merge left an empty record", doc);
+    if (song->isLocal || (!catalogHasPicker && song == merged.songList.front())) continue;
+    fuzzsupport::Check(first || song->id >= lastId, "merged catalog songs are out of id order", doc);
+    lastId = song->id;
+    first = false;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzsupport::SilenceLog();
+  engine::PlayerPrefs::OpenInMemory();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::string error;
+  auto catalog = GameData::FromJson(text, error);
+  if (!catalog) {
+    fuzzsupport::Check(!error.empty(), "a refused catalog gives no reason", text);
+    return 0;
+  }
+
+  const std::string written = catalog->ToJson();
+  auto again = GameData::FromJson(written, error);
+  fuzzsupport::Check(again && again->ToJson() == written, "a catalog changes on its second write", written);
+
+  UserData profile;
+  if (CatalogMerge::Merge(profile, *catalog)) CheckMerged(profile, UserData{}, *catalog, text, true);
+
+  // The next launch: the saved profile read back and the same catalog merged again
+  // must keep every unlock, star and best score.
+  std::string savedText = profile.ToJson();
+  auto saved = UserData::FromJson(savedText, error);
+  fuzzsupport::Check(saved.has_value(), "a merged profile does not read back", savedText);
+  for (auto& song : saved->songList) {
+    song->star = 3;
+    song->bestScore = 7;
+    song->unlockType = tovo::UnlockType::NONE;
+  }
+  UserData second = *saved;
+  if (CatalogMerge::Merge(second, *catalog)) {
+    CheckMerged(second, *saved, *catalog, text, false);
+    std::unordered_set<std::string> savedCodes;
+    for (const auto& song : saved->songList) savedCodes.insert(song->code);
+    for (const auto& song : second.songList) {
+      // A song without a code is never matched, and the picker entry is made afresh
+      // when the catalog does not list it.
+      if (song->code.empty() || song->code == CatalogMerge::kPickerCode || !savedCodes.count(song->code)) continue;
+      fuzzsupport::Check(song->star == 3 && song->bestScore == 7 && song->unlockType == tovo::UnlockType::NONE,
+                         "a second merge lost a song's progress", text);
+    }
+  }
+  return 0;
+}

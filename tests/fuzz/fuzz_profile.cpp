@@ -1,0 +1,53 @@
+// The profile document as the preference store hands it back: any text must load
+// into a profile, and a loaded profile must write and read back unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzCheck.h"
+#include "data/CatalogMerge.h"
+#include "data/UserData.h"
+#include "platform/store/PlayerPrefs.h"
+
+using tovo::UserData;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzsupport::SilenceLog();
+  engine::PlayerPrefs::OpenInMemory();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+
+  engine::PlayerPrefs::DeleteAll();
+  engine::PlayerPrefs::SetString(UserData::kPrefsKey, text);
+  UserData loaded = UserData::Load();
+  const std::string stored = engine::PlayerPrefs::GetString(UserData::kPrefsKey);
+
+  // Writing normalises the document once (numbers to ints, bad UTF-8 replaced, members
+  // in order); from then on it is a fixed point.
+  const std::string first = loaded.ToJson();
+  std::string error;
+  auto again = UserData::FromJson(first, error);
+  fuzzsupport::Check(again.has_value(), "a written profile does not read back", error + "\n" + first);
+  fuzzsupport::Check(again->ToJson() == first, "a profile changes on its second write", first);
+  fuzzsupport::Check(again->money == loaded.money && again->playCount == loaded.playCount &&
+                         again->songList.size() == loaded.songList.size(),
+                     "a profile loses fields on the way back", first);
+
+  // A text that did not parse is replaced by the empty profile in the store at once.
+  if (!UserData::FromJson(text, error)) {
+    fuzzsupport::Check(stored != text, "an unreadable profile was left in the store", text);
+  }
+
+  // The loaded list as next launch's catalog: the merge must keep every catalog song once.
+  tovo::GameData catalog;
+  catalog.tracks = loaded.songList;
+  UserData merged = loaded;
+  if (tovo::CatalogMerge::Merge(merged, catalog)) {
+    fuzzsupport::Check(!merged.songList.empty() && merged.songList.size() >= catalog.tracks.size(),
+                       "the merge dropped catalog songs", first);
+  }
+  return 0;
+}
