@@ -209,23 +209,28 @@ void TweenManager::Update(float scaledDelta, float unscaledDelta) {
   }
 }
 
+void TweenManager::End(uint32_t index, bool complete) {
+  Data& d = data_[index];
+  if (!complete) {
+    Release(index);
+    return;
+  }
+  // A tween ended before its first update still lands on its end from where it stands.
+  if (!d.started) {
+    if (d.getF) d.fromF = d.getF();
+    if (d.getV) d.fromV = d.getV();
+  }
+  Apply(d, 1);
+  Complete(index);
+}
+
 int TweenManager::Kill(const void* target, bool complete) {
   if (!target) return 0;
   int n = 0;
   for (size_t i = 0; i < data_.size(); ++i) {
-    Data& d = data_[i];
-    if (!d.live || d.target != target) continue;
+    if (!data_[i].live || data_[i].target != target) continue;
     ++n;
-    if (complete) {
-      if (!d.started) {
-        if (d.getF) d.fromF = d.getF();
-        if (d.getV) d.fromV = d.getV();
-      }
-      Apply(d, 1);
-      Complete(static_cast<uint32_t>(i));
-    } else {
-      Release(static_cast<uint32_t>(i));
-    }
+    End(static_cast<uint32_t>(i), complete);
   }
   return n;
 }
@@ -234,15 +239,9 @@ int TweenManager::KillById(std::string_view id, bool complete) {
   uint64_t h = HashId(id);
   int n = 0;
   for (size_t i = 0; i < data_.size(); ++i) {
-    Data& d = data_[i];
-    if (!d.live || d.id != h) continue;
+    if (!data_[i].live || data_[i].id != h) continue;
     ++n;
-    if (complete) {
-      Apply(d, 1);
-      Complete(static_cast<uint32_t>(i));
-    } else {
-      Release(static_cast<uint32_t>(i));
-    }
+    End(static_cast<uint32_t>(i), complete);
   }
   return n;
 }
@@ -295,13 +294,7 @@ Tween& Tween::OnUpdate(SmallFunction<void()> fn) {
 }
 bool Tween::IsActive() const { return manager_ && manager_->Get(index_, generation_) != nullptr; }
 void Tween::Kill(bool complete) {
-  if (!manager_ || !manager_->Get(index_, generation_)) return;
-  if (complete) {
-    manager_->Apply(manager_->data_[index_], 1);
-    manager_->Complete(index_);
-  } else {
-    manager_->Release(index_);
-  }
+  if (manager_ && manager_->Get(index_, generation_)) manager_->End(index_, complete);
 }
 
 namespace Tweens {

@@ -99,6 +99,8 @@ class TweenManager {
   Data* Get(uint32_t index, uint32_t generation);
   void Apply(Data& d, float t);
   void Complete(uint32_t index);
+  // Kills one tween; with `complete` it first lands on its end and runs its completion.
+  void End(uint32_t index, bool complete);
   void Release(uint32_t index);
 
   std::deque<Data> data_;
