@@ -1,0 +1,35 @@
+#pragma once
+
+#include <atomic>
+#include <span>
+#include <vector>
+
+#include "platform/audio/AudioClip.h"
+
+namespace tovo {
+
+// The beats found in a piece of audio.
+struct BeatTrack {
+  std::vector<double> beats;  // beat times in seconds from the start of the clip, increasing
+  double confidence = 0.0;    // 0..1: how steady and clear the pulse is
+  double bpm = 0.0;           // the main tempo found (median beat interval), 0 if none
+};
+
+// Turns any audio into the times of its musical beats (quarter notes), so a song
+// without beat ticks of its own can be played on its beats like a catalog song.
+class BeatTracker {
+ public:
+  // Below this confidence the song has no pulse worth following, and the game
+  // builds its level from one steady tempo instead.
+  static constexpr double kMinConfidence = 0.35;
+
+  // Threads the analysis may use; 0 uses every core. The beats are the same to the
+  // last bit whatever the count.
+  static std::atomic<int> threadCount;
+
+  // Thread-safe and deterministic; any rate and channel count (mixed to mono first).
+  static BeatTrack Track(const engine::AudioClip& clip);
+  static BeatTrack Track(std::span<const float> interleaved, int channels, int frequency);
+};
+
+}  // namespace tovo
