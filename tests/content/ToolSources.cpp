@@ -1,5 +1,5 @@
-// The generator's and the content server's own sources (all but their main), built into
-// this test program so the tests drive exactly the code the tools run.
+// The generator's, the catalog tool's and the content server's own sources (all but their
+// main), built into this test program so the tests drive exactly the code the tools run.
 #include "../../tools/tovo-content-server/ContentServer.cpp"
 #include "../../tools/tovo-songgen/Arrangement.cpp"
 #include "../../tools/tovo-songgen/Composer.cpp"
@@ -22,3 +22,4 @@
 #include "../../tools/tovo-songgen/StyleBook.cpp"
 #include "../../tools/tovo-songgen/Svf.cpp"
 #include "../../tools/tovo-songgen/Waveforms.cpp"
+#include "../../tools/tovo-catalog/CatalogCommand.cpp"
