@@ -89,9 +89,13 @@ class ServedFolder {
 
 TEST(NginxContentTest, ServesAGeneratedFolderToTheGame) {
   if (FindNginx().empty()) GTEST_SKIP() << "nginx is not installed (scripts/install-deps)";
-  const auto script =
-      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "scripts" /
-      "serve-nginx";
+  auto script = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "scripts" /
+                "serve-nginx";
+  // A relative source path is relative to the build folder, and tests run in a folder below it.
+  for (auto dir = std::filesystem::current_path(); script.is_relative(); dir = dir.parent_path()) {
+    if (std::filesystem::exists(dir / script)) script = dir / script;
+    if (dir == dir.parent_path()) break;
+  }
   ASSERT_TRUE(std::filesystem::exists(script)) << script;
 
   contenttest::TempFolder folder("tovo-nginx-test");
