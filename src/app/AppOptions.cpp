@@ -38,6 +38,7 @@ const char* AppOptions::Usage() {
          "  --seed N              seed for the level's random choices\n"
          "  --screenshot-dir DIR  write PNG screenshots of chosen moments there\n"
          "  --autoplay            the game plays itself\n"
+         "  --autoplay-miss-after N  with --autoplay: stop steering after N landings of a run\n"
          "  --song CODE           with --headless --autoplay: play this song from the menu\n"
          "  --runs N              with --song: how many runs\n"
          "  --play FILE           go straight into a level of an audio file\n"
@@ -101,6 +102,14 @@ std::optional<AppOptions> AppOptions::Parse(int argc, const char* const* argv, s
       o.screenshotDir = v;
     } else if (a == "--autoplay") {
       o.autoplay = true;
+    } else if (a == "--autoplay-miss-after") {
+      const char* v = value(a);
+      if (!v) return std::nullopt;
+      if (!ParseInt(v, n) || n < 0 || n > 1000000) {
+        error = std::string("--autoplay-miss-after wants a number from 0, got '") + v + "'";
+        return std::nullopt;
+      }
+      o.autoplayMissAfter = static_cast<int>(n);
     } else if (a == "--song") {
       const char* v = value(a);
       if (!v) return std::nullopt;

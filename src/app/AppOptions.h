@@ -21,11 +21,14 @@ struct AppOptions {
   bool autoplay = false;
   std::string song;        // with --autoplay: the catalog code to play from the menu
   int runs = 1;
+  // With --autoplay: stop steering after this many landings of a run (-1: never stop);
+  // after a continue the driver steers to the end again.
+  int autoplayMissAfter = -1;
   std::string playFile;    // developer path: straight into a level of this file
   bool noAds = false;
   bool noNative = false;
   bool tour = false;
-  bool timing = false;     // print wall-clock times of start-up and game loading, quit at PREPLAY       // visit the screens, write a screenshot of each, quit
+  bool timing = false;     // print wall-clock times of start-up and game loading, quit at PREPLAY
   double maxSeconds = 0;   // headless safety stop in game seconds (0 = default)
   // When the process began (the options are read first thing), for start-up timing.
   std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();

@@ -132,6 +132,7 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   // The game controller subscribes on its first frame, after the menu did at its creation.
   GameplayScene::Options gameplayOptions;
   gameplayOptions.autoplay = options.autoplay;
+  gameplayOptions.autoplayMissAfter = options.autoplayMissAfter;
   GameplayScene gameplay = GameplayScene::Build(engine, s.art, gameplayOptions);
   s.gameCore = gameplay.gameCore;
 

@@ -16,6 +16,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/store/PlayerPrefs.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/RecyclingListView.h"
 #include "platform/ads/HouseAdOverlay.h"
@@ -194,9 +195,25 @@ engine::Coroutine RunDirector::StartRun() {
 engine::Coroutine RunDirector::AfterGameOver() {
   ++runsDone_;
   auto song = UIManager::CurrentSong();
-  std::printf("run: song=%s score=%d stars=%d completed=%s tiles=%d sync_max_ms=%.2f\n",
-              song ? song->code.c_str() : "?", UIManager::Score(), song ? song->star : 0,
-              runCompleted_ ? "true" : "false", static_cast<int>(GameCore::AllBeats().size()), syncMaxMs_);
+  // What the store holds for the song now, read back as the next launch would read it.
+  int storedBest = -1, storedStar = -1;
+  if (song) {
+    std::string error;
+    const std::string text = engine::PlayerPrefs::GetString(UserData::kPrefsKey, "{}");
+    if (auto stored = UserData::FromJson(text, error)) {
+      for (const auto& s : stored->songList) {
+        if (s && s->code == song->code) {
+          storedBest = s->bestScore;
+          storedStar = s->star;
+          break;
+        }
+      }
+    }
+  }
+  std::printf("run: song=%s score=%d stars=%d completed=%s tiles=%d sync_max_ms=%.2f best=%d star_saved=%d\n",
+              song ? song->code.c_str() : "?", UIManager::Score(), GameCore::runStar,
+              runCompleted_ ? "true" : "false", static_cast<int>(GameCore::AllBeats().size()), syncMaxMs_,
+              storedBest, storedStar);
   std::fflush(stdout);
   engine::Log::Write(fmt::format("sync: {} landings, mean {:.3f} ms, max {:.3f} ms", syncCount_,
                                  syncCount_ ? syncSumMs_ / syncCount_ : 0.0, syncMaxMs_));

@@ -60,6 +60,9 @@ void AutoplayDriver::LateUpdate() {
   if (!player) return;
   const GameState state = GameCore::GameState();
   if (state == GameState::Prepare) {
+    // A run armed from its first tile is a new run (or a restart); any other is a continue.
+    missArmed_ = missAfter >= 0 && GameCore::rebornIndex == 0;
+    gaveUp_ = false;
     Release();
     Press();
     return;
@@ -67,6 +70,12 @@ void AutoplayDriver::LateUpdate() {
   if (state != GameState::Playing) {
     Release();
     return;
+  }
+  // The take-off from the start tile is not a landing.
+  if (missArmed_ && player->currentIndex - 1 >= missAfter) {
+    missArmed_ = false;
+    gaveUp_ = true;
+    Release();
   }
   if (!down_) return;
   const float target = NextTileX(*player);

@@ -20,8 +20,14 @@ class AutoplayDriver : public engine::Behaviour {
   PlayerManager* player = nullptr;
   float followRate = 14.0f;  // how quickly the finger closes on the next tile (per second)
   float fingerX = 360.0f, fingerY = 1000.0f;
+  // A scripted bad run: after this many landings of a run the finger lifts and stays
+  // off, so the ball falls at the next lane change. A continue steers to the end
+  // again; a restart or a new run misses again. -1 never lifts.
+  int missAfter = -1;
 
   int presses() const { return presses_; }
+  // True once this run's finger has lifted for good (missAfter reached).
+  bool gaveUp() const { return gaveUp_; }
   bool holding() const { return down_; }
 
   // Where the ball should be for its next landing: the next tile's sideways position.
@@ -38,6 +44,8 @@ class AutoplayDriver : public engine::Behaviour {
   float ScreenXFor(float worldX) const;
 
   bool down_ = false;
+  bool missArmed_ = false;
+  bool gaveUp_ = false;
   int presses_ = 0;
   float beginWorld_ = 0.0f;
   float anchorBall_ = 0.0f;

@@ -331,6 +331,7 @@ GameplayScene GameplayScene::Build(engine::Scene& scene, const Art& art, const O
   if (options.autoplay) {
     g.autoplay = panel->AddComponent<AutoplayDriver>();
     g.autoplay->player = g.player;
+    g.autoplay->missAfter = options.autoplayMissAfter;
   }
 
   g.root->SetActive(true);

@@ -42,6 +42,7 @@ class GameplayScene {
     engine::AudioMixer* mixer = nullptr;  // the song player's mixer; the process-wide one when null
     bool keyboard = true;
     bool autoplay = false;
+    int autoplayMissAfter = -1;  // see AutoplayDriver::missAfter
   };
 
   // Scene values chosen for the spawner: it spawns faster than the densest level can

@@ -83,6 +83,35 @@ TEST_F(AutoplayTest, ItPlaysAgainAfterAContinueFromTheTileItLastLandedOn) {
   EXPECT_EQ(g.autoplay->presses(), 2);
 }
 
+// A scripted bad run: the finger lifts after N landings, the ball falls at the next lane
+// change; a continue then plays to the end, and a restart is a new run that misses again.
+TEST_F(AutoplayTest, MissAfterDropsTheRunAndAContinueSteersToTheEnd) {
+  for (const int missAfter : {0, 6}) {
+    SCOPED_TRACE(missAfter);
+    results.clear();
+    g.autoplay->missAfter = missAfter;
+    ASSERT_TRUE(Arm(ShortSong(), 13));
+    const int tiles = static_cast<int>(core->allBeats.size());
+    ASSERT_TRUE(RunUntil([&] { return Over(); }, 120));
+    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_TRUE(g.autoplay->gaveUp());
+    const int landed = player->currentIndex - 1;
+    EXPECT_GE(landed, missAfter);
+    EXPECT_LT(landed, tiles / 2) << "the ball should fall soon after the finger lifts";
+
+    ASSERT_TRUE(Replay(true));
+    ASSERT_TRUE(RunUntil([&] { return Over(); }, 120));
+    EXPECT_EQ(results, (std::vector<bool>{false, true})) << "a continue steers to the end";
+    EXPECT_FALSE(g.autoplay->gaveUp());
+
+    ASSERT_TRUE(Replay(false));
+    ASSERT_TRUE(RunUntil([&] { return Over(); }, 120));
+    EXPECT_EQ(results, (std::vector<bool>{false, true, false})) << "a restart misses again";
+    UIManager::SetState(UIState::INIT);
+    UIManager::SetState(UIState::IDLE);
+  }
+}
+
 // A replay is a test: the same seed and the same finger give the same level and the same
 // landings, frame for frame.
 TEST_F(AutoplayTest, TheSameSeedPlaysTheSameRun) {
