@@ -22,6 +22,7 @@ namespace tovo {
 GameCore* GameCore::instance = nullptr;
 bool GameCore::IsDebug = false;
 int GameCore::rebornIndex = 0;
+int GameCore::runStar = 0;
 
 namespace {
 
@@ -46,6 +47,7 @@ void GameCore::Awake() {
   instance = this;
   // A new controller (a new game scene) never continues a run of an earlier one.
   rebornIndex = 0;
+  runStar = 0;
   allBeats.clear();
   lastState = nullptr;
 }
@@ -391,21 +393,17 @@ void GameCore::UIManager_UIStateChanged(UIState s, UIState /*o*/) {
 }
 
 void GameCore::PlayerManager_OnPlayerDead(bool isCompleted) {
+  const int loop = player ? player->currentLoop : 0;
+  const int checkpoint = player ? player->currentCheckpoint : 0;
+  runStar = isCompleted || loop >= 1 ? 3 : std::clamp(checkpoint, 0, 3);
   std::shared_ptr<SongData> song = UIManager::CurrentSong();
   if (!song) {
     engine::Log::Write("GameCore: a run ended with no current song");
     return;
   }
-  const int loop = player ? player->currentLoop : 0;
-  const int checkpoint = player ? player->currentCheckpoint : 0;
-  // The latest run's stars, not the best: the game-over screen reads them for its offer.
-  if (isCompleted || loop >= 1) {
-    song->star = 3;
-    return;
-  }
-  song->star = checkpoint;
-  const int score = UIManager::GetScore();
-  if (song->bestScore < score) song->bestScore = score;
+  // The song keeps the best of every run: a worse run never takes stars or score away.
+  song->star = std::max(song->star, runStar);
+  song->bestScore = std::max(song->bestScore, UIManager::GetScore());
 }
 
 void GameCore::ChangeSprite() {

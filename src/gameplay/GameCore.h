@@ -35,6 +35,9 @@ class GameCore : public engine::Behaviour {
   static bool IsDebug;
   // Index of the tile a continued run starts from; 0 starts from the beginning.
   static int rebornIndex;
+  // Stars of the run that ended last (0 to 3), whatever the song's best: the game-over
+  // screen decides its continue offer and its reward from them.
+  static int runStar;
 
   // Tuning, set per scene.
   float jumpDistance = 9.0f;

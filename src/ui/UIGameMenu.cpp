@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/Saturating.h"
 #include "platform/ui/Text.h"
 #include "ui/UIBase.h"
 #include "platform/engine/GameObject.h"
@@ -11,7 +12,7 @@
 namespace tovo {
 
 void UIGameMenu::SetScore(bool isReset) {
-  score = isReset ? 0 : score + 1;
+  score = isReset ? 0 : SaturatingAdd(score, 1);
   if (scoreTxt) scoreTxt->SetText(std::to_string(score));
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 
+#include "data/Saturating.h"
+#include "gameplay/GameCore.h"
 #include "gameplay/SpriteManager.h"
 #include "platform/ads/AdService.h"
 #include "platform/engine/GameObject.h"
@@ -55,10 +57,8 @@ void SetText(engine::Text* text, const std::string& value) {
   if (text) text->SetText(value);
 }
 
-int CurrentStars() {
-  auto song = UIManager::CurrentSong();
-  return song ? song->star : 0;
-}
+// This run's stars, not the song's best: a run that fell early still gets its continue.
+int RunStars() { return GameCore::runStar; }
 
 void NoAdvertReady() {
   UIToast::Log("Video Ads is not valid!", 2);
@@ -87,14 +87,14 @@ void UIGameOver::Unsubscribe() {
 void UIGameOver::Show(bool anim) {
   StopCooldown();
   auto song = UIManager::CurrentSong();
-  const int star = song ? song->star : 0;
+  const int star = RunStars();
   SetText(scoreTxt, std::to_string(UIManager::Score()));
   SetText(nameTxt, song ? song->name : std::string());
 
   const bool advertReady = engine::AdService::IsRewardedAdReady();
   // A reward of no coins is never offered.
   SetActive(rewardBtn, star >= 1 && advertReady);
-  SetText(rewardTxt, "+" + std::to_string(star * rewardCoin));
+  SetText(rewardTxt, "+" + std::to_string(SaturatingMul(star, rewardCoin)));
   isRewardClicked = false;
 
   SetActive(adsBtn, true);
@@ -179,6 +179,7 @@ void UIGameOver::BtnCoin_OnClick() {
   SetActive(adsBtn, false);
   SetActive(coinBtn, false);
   user.money -= cooldownCoin;
+  user.Save();
   UIManager::SetState(UIState::REBORN);
 }
 
@@ -198,8 +199,10 @@ void UIGameOver::AdManager_RewardedAdCompleted(const std::string&, const std::st
     UIManager::SetState(UIState::REBORN);
     return;
   }
-  UIManager::GetUserData().money += CurrentStars() * rewardCoin;
+  UserData& user = UIManager::GetUserData();
+  user.money = SaturatingAdd(user.money, SaturatingMul(RunStars(), rewardCoin));
   isRewardClicked = false;
+  user.Save();
 }
 
 void UIGameOver::AdManager_RewardedAdClosed() {

@@ -74,6 +74,11 @@ void UIManager::SetScore() {
 
 void UIManager::BackFromGame() { SetState(UIState::INIT); }
 
+void UIManager::SaveProgress() {
+  if (instance && instance->userDataLoaded) instance->userData.Save();
+  engine::PlayerPrefs::Save();
+}
+
 namespace {
 
 constexpr const char* kInitKey = "INIT";
@@ -126,6 +131,8 @@ void UIManager::UIManager_UIStateChanged(UIState s, UIState o) {
       if (uiLoading) uiLoading->Hide(true, true);
       break;
     case UIState::GAMEOVER:
+      // The run's stars and best score are on the song now; they are kept at once.
+      if (userDataLoaded) userData.Save();
       if (SpectrumHelper::instance) SpectrumHelper::instance->StopMusic();
       if (uiGameOver) uiGameOver->Show(true);
       break;
@@ -230,6 +237,7 @@ engine::Coroutine UIManager::LoadingData() {
   };
   auto shared = std::make_shared<Shared>();
   userData = UserData::Load();
+  userDataLoaded = true;
   const float timeOut = 3.0f;
   float elapsed = 0;
 

@@ -40,6 +40,10 @@ class UIManager : public engine::Behaviour {
   static int GetScore() { return Score(); }
   static void SetScore();  // one more point for the run
   static void BackFromGame();
+  // Writes the profile (once start-up has loaded it) and every pending setting to the
+  // store and flushes it. The one thing every way out of the game calls before the
+  // process ends; safe to call at any time, any number of times.
+  static void SaveProgress();
   static float ScreenHeight();
   static float ScreenWidth();
 
@@ -55,6 +59,9 @@ class UIManager : public engine::Behaviour {
   UIState state = UIState::NONE;
   std::shared_ptr<SongData> currSong;
   UserData userData;
+  // False until start-up loading has read the profile: before that, `userData` is an
+  // empty stand-in that must never overwrite the stored one.
+  bool userDataLoaded = false;
   float screenHeight = 1280, screenWidth = 720;
   engine::CoroutineHandle playMusicRoutine;
 

@@ -7,6 +7,7 @@
 
 #include "FlowContent.h"
 #include "GameHarness.h"
+#include "gameplay/GameCore.h"
 #include "gameplay/PlayerManager.h"
 #include "gameplay/SpectrumHelper.h"
 #include "platform/ads/ScriptedAdProvider.h"
@@ -89,7 +90,9 @@ TEST(PlayThroughTest, SongFromTheMenuToGameOverContinuesRestartAndBackWithResult
   ASSERT_GE(song->star, 1);
   ASSERT_LE(song->star, 2) << "the continue is offered";
   EXPECT_EQ(song->bestScore, score1);
-  EXPECT_EQ(h.Stored().songList.at(1)->star, 0) << "a run's results wait for the next arrival in the menu";
+  EXPECT_EQ(tovo::GameCore::runStar, song->star);
+  EXPECT_EQ(h.Stored().songList.at(1)->star, song->star) << "a run's results are stored at its game over";
+  EXPECT_EQ(h.Stored().songList.at(1)->bestScore, score1);
 
   // --- continue by a completed advert: from the last tile landed on, the score kept ---
   h.ads()->autoOutcome = engine::RewardedOutcome::Completed;
@@ -107,11 +110,13 @@ TEST(PlayThroughTest, SongFromTheMenuToGameOverContinuesRestartAndBackWithResult
   ASSERT_GE(song->star, 1);
 
   // --- the continue offer runs out; coins for the stars by an advert ---
-  const int starsNow = song->star;
+  const int starsNow = tovo::GameCore::runStar;
+  const int songStars = song->star;
+  EXPECT_EQ(songStars, std::max(starsNow, tovo::GameCore::runStar));
   ASSERT_TRUE(h.TapGameOver("RewardButton"));
   ASSERT_TRUE(h.RunUntil([&] { return UIManager::GetUserData().money == daily + starsNow * 10; }, 3.0))
       << "money " << UIManager::GetUserData().money << " stars " << starsNow << h.Describe();
-  EXPECT_EQ(h.Stored().money, daily) << "coins wait for the next save";
+  EXPECT_EQ(h.Stored().money, daily + starsNow * 10) << "the reward's coins are stored when paid";
 
   // --- restart: the score starts again at 0 ---
   ASSERT_TRUE(h.TapGameOver("RestartButton"));
@@ -123,10 +128,11 @@ TEST(PlayThroughTest, SongFromTheMenuToGameOverContinuesRestartAndBackWithResult
   ASSERT_TRUE(h.RunUntilState(UIState::GAMEOVER, 10.0)) << h.Describe();
   const int score3 = UIManager::Score();
   EXPECT_EQ(score3, ball->currentIndex);
-  EXPECT_EQ(song->star, ball->currentCheckpoint) << "the stars are those of the latest run";
+  EXPECT_EQ(tovo::GameCore::runStar, ball->currentCheckpoint) << "the game-over screen has this run's stars";
+  EXPECT_EQ(song->star, std::max(songStars, ball->currentCheckpoint)) << "the song keeps its most stars";
   const int best = std::max(score2, score3);
   EXPECT_EQ(song->bestScore, best) << "the best score only grows";
-  ASSERT_LE(song->star, 2);
+  ASSERT_LE(tovo::GameCore::runStar, 2);
 
   // --- continue by coins ---
   const int moneyBefore = UIManager::GetUserData().money;

@@ -86,9 +86,9 @@ TEST(StateMachineTest, RestartContinueAndMenuWaitOneSecondAndKeepOrResetTheScore
   ASSERT_TRUE(h.StartRun());
   ASSERT_TRUE(h.RunUntilState(UIState::GAMEOVER, 10.0));
 
-  // The menu button: INIT with the loading panel, IDLE one second later, and only then saved.
+  // The menu button: INIT with the loading panel, IDLE one second later.
   const int money = UIManager::GetUserData().money;
-  ASSERT_NE(h.Stored().money, money) << "the coin continue is not saved yet";
+  ASSERT_EQ(h.Stored().money, money) << "the coins a continue costs are stored with it";
   ASSERT_TRUE(h.TapGameOver("MenuButton"));
   ASSERT_EQ(h.State(), UIState::INIT);
   const double menuAt = *h.TimeOf(UIState::INIT, UIState::GAMEOVER);
@@ -97,7 +97,6 @@ TEST(StateMachineTest, RestartContinueAndMenuWaitOneSecondAndKeepOrResetTheScore
   ASSERT_TRUE(h.RunUntil([&] { return h.Now() > menuAt + 0.9; }, 2.0));
   EXPECT_EQ(h.State(), UIState::INIT);
   EXPECT_FALSE(h.scene().mainMenu->gameObject()->activeInHierarchy()) << "the menu waits for IDLE";
-  EXPECT_NE(h.Stored().money, money);
   ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 1.0));
   ExpectOneSecondLater(h, UIState::INIT, UIState::IDLE, menuAt);
   EXPECT_EQ(h.Stored().money, money) << "the arrival in the menu saves the profile";

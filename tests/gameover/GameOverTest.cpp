@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "gameplay/GameCore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIImage.h"
@@ -26,14 +27,17 @@ class GameOverTest : public ScreenFixture {
     over = tovo::UIGameOver::Build(root);
     manager->uiGameOver = over;
     manager->state = UIState::GAMEOVER;
+    tovo::GameCore::runStar = 0;
     tovo::UIManager::UIStateChanged.Subscribe([this](UIState s, UIState) { states.push_back(s); }, this);
     engine.Tick();  // the screen's first frame puts it away
   }
   ~GameOverTest() override { tovo::UIManager::UIStateChanged.UnsubscribeAll(this); }
 
-  // A run of `score` points on a song that earned `star` stars.
-  void EndRun(int star, int score = 42) {
-    song = AddSong("song", "Night Drive", tovo::UnlockType::NONE, star);
+  // A run of `score` points that earned `star` stars, on a song whose best is `best`
+  // stars (by default the same).
+  void EndRun(int star, int score = 42, int best = -1) {
+    song = AddSong("song", "Night Drive", tovo::UnlockType::NONE, best < 0 ? star : best);
+    tovo::GameCore::runStar = star;
     manager->currSong = song;
     hud->score = score;
     over->Show(true);
@@ -151,6 +155,17 @@ TEST_F(GameOverTest, ClosedAdvertEndsTheContinueOffer) {
   EXPECT_TRUE(states.empty());
 }
 
+// The screen is about this run: a song finished before still offers the continue and pays
+// the reward for the stars of this run only.
+TEST_F(GameOverTest, AShortRunOnAFinishedSongShowsItsOwnStars) {
+  EndRun(1, 12, 3);
+  EXPECT_TRUE(over->IsCountingDown()) << "one star this run: the continue is offered";
+  EXPECT_EQ(over->stars[0]->sprite()->name, "Star-yellow");
+  EXPECT_EQ(over->stars[1]->sprite()->name, "Star-black");
+  EXPECT_EQ(over->rewardTxt->text(), "+10");
+  EXPECT_EQ(song->star, 3) << "the screen leaves the song's best alone";
+}
+
 TEST_F(GameOverTest, ThreeStarsOfferNoContinueEvenAfterACoinContinue) {
   // A coin continue leaves the continue panel up when the screen goes away.
   User().money = 50;
@@ -158,7 +173,7 @@ TEST_F(GameOverTest, ThreeStarsOfferNoContinueEvenAfterACoinContinue) {
   over->BtnCoin_OnClick();
   ASSERT_TRUE(Active(over->rebornPanel));
 
-  song->star = 3;
+  tovo::GameCore::runStar = 3;
   over->Show(true);
   EXPECT_TRUE(ResultsShown());
   EXPECT_FALSE(over->IsCountingDown());

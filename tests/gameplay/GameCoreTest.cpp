@@ -128,34 +128,38 @@ TEST_F(GameCoreTest, TheControllerReactsToTheScreenStateItCaresAbout) {
 struct DeathCase {
   bool completed;
   int loop, checkpoint;
-  int bestBefore, score;
-  int star, bestAfter;
+  int starBefore, bestBefore, score;
+  int runStar, star, bestAfter;
 };
 
 class DeathTable : public GameCoreTest, public ::testing::WithParamInterface<DeathCase> {};
 
-TEST_P(DeathTable, ADeathWritesTheLatestRunsStarsAndTheBestScore) {
+// The run's own stars go to the game-over screen; the song keeps the best of all runs.
+TEST_P(DeathTable, ADeathKeepsTheRunsStarsAndTheSongsBest) {
   const DeathCase c = GetParam();
   auto song = std::make_shared<tovo::SongData>();
-  song->star = 2;  // what an earlier run left: not kept as a best
+  song->star = c.starBefore;
   song->bestScore = c.bestBefore;
   UIManager::SetCurrentSong(song);
   for (int i = 0; i < c.score; ++i) hud->SetScore(false);
   player->currentLoop = c.loop;
   player->currentCheckpoint = c.checkpoint;
   PlayerManager::OnPlayerDead.Raise(c.completed);
+  EXPECT_EQ(GameCore::runStar, c.runStar);
   EXPECT_EQ(song->star, c.star);
   EXPECT_EQ(song->bestScore, c.bestAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, DeathTable,
-                         ::testing::Values(DeathCase{false, 0, 1, 10, 25, 1, 25},   // one star, a better score
-                                           DeathCase{false, 0, 1, 40, 25, 1, 40},   // one star, a worse score
-                                           DeathCase{false, 0, 0, 0, 3, 0, 3},      // died before the first star
-                                           DeathCase{false, 0, 3, 10, 90, 3, 90},
-                                           DeathCase{false, 1, 1, 10, 200, 3, 10},  // a star of the second loop
-                                           DeathCase{true, 0, 3, 10, 500, 3, 10},   // the level completed
-                                           DeathCase{true, 4, 3, 600, 500, 3, 600}));
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DeathTable,
+    ::testing::Values(DeathCase{false, 0, 1, 2, 10, 25, 1, 2, 25},    // one star after two: the two stay
+                      DeathCase{false, 0, 1, 0, 40, 25, 1, 1, 40},    // a worse score leaves the best
+                      DeathCase{false, 0, 0, 0, 0, 3, 0, 0, 3},       // died before the first star
+                      DeathCase{false, 0, 3, 2, 10, 90, 3, 3, 90},
+                      DeathCase{false, 1, 1, 2, 10, 200, 3, 3, 200},  // a star of the second loop; its score counts
+                      DeathCase{true, 0, 3, 3, 10, 500, 3, 3, 500},   // the level completed: its score counts
+                      DeathCase{true, 4, 3, 3, 600, 500, 3, 3, 600},
+                      DeathCase{false, 2, 0, 3, 900, 12, 3, 3, 900}));  // a short run after a finished one
 
 TEST_F(GameCoreTest, RestartAndContinueReplayTheSameLevelAndANewSongRebuildsIt) {
   auto song = TickSong("ticks", 20, 0.5);
