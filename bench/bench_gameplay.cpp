@@ -1,15 +1,20 @@
 // One frame of the gameplay scene in play — the ball hopping, six and more tiles out
 // with their texts and stars, the camera following, the tweens of landed tiles, the
-// autoplay finger's drags routed through the UI — drawn through a renderer that
-// draws nothing (headless), against an empty engine frame in the same run. Aim: under
-// 0.2 ms a frame and no heap allocation at all while playing.
+// autoplay finger's drags routed through the UI — with the world pass drawn through a
+// renderer that draws nothing, so the figure is the game's own work; the reference is
+// the 16.7 ms of a 60 fps frame. Aim: a small fraction of it.
 //
-// Also printed: heap allocations per frame over 10,000 frames of play, and the beat
+// Also printed: heap allocations per frame over a minute of play, each frame drawn
+// whole by the real renderer (software, headless) — counted by a malloc of this
+// program's own, so the libraries' allocations count too; aim: none. And the beat
 // sync of a whole five-loop level played by the autoplay finger with the null audio
 // device on the virtual clock: at every landing, the song's play position at the
 // landing instant against the tile's beat within its loop (aim: max under 5 ms).
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -41,26 +46,77 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
 #include "platform/render/NullRenderer.h"
+#include "platform/render/SdlRenderer.h"
+#include "platform/render/Window.h"
+#include "bench_play_scene.h"
 #include "platform/render/WorldRenderer.h"
 #include "platform/store/PlayerPrefs.h"
 #include "platform/ui/EventSystem.h"
 #include "ui/UIGameMenu.h"
 #include "ui/UIManager.h"
 
-// --- counting allocator: only the main thread, only while asked -------------------
+// --- counting allocator: every malloc of the main thread, only while asked ----------
+
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+}
 
 namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
-std::thread::id g_mainThread;
+std::atomic<long> g_bytes{0};
+pthread_t g_mainThread;
 
+inline void Count(std::size_t n) {
+  if (g_counting.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), g_mainThread)) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_bytes.fetch_add(static_cast<long>(n), std::memory_order_relaxed);
+  }
+}
+}  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The C library's allocator, counted: SDL, FreeType and HarfBuzz allocate through it.
+extern "C" {
+void* malloc(std::size_t n) {
+  Count(n);
+  return __libc_malloc(n);
+}
+void* calloc(std::size_t n, std::size_t size) {
+  Count(n * size);
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t n) {
+  Count(n);
+  return __libc_realloc(p, n);
+}
+void free(void* p) { __libc_free(p); }
+void* aligned_alloc(std::size_t align, std::size_t n) {
+  Count(n);
+  return __libc_memalign(align, n);
+}
+void* memalign(std::size_t align, std::size_t n) {
+  Count(n);
+  return __libc_memalign(align, n);
+}
+int posix_memalign(void** out, std::size_t align, std::size_t n) {
+  Count(n);
+  *out = __libc_memalign(align, n);
+  return *out ? 0 : 12;  // ENOMEM
+}
+}
+#endif
+
+namespace {
 void* Allocate(std::size_t n) {
-  if (g_counting.load(std::memory_order_relaxed) && std::this_thread::get_id() == g_mainThread) ++g_allocations;
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
 void* AllocateAligned(std::size_t n, std::align_val_t a) {
-  if (g_counting.load(std::memory_order_relaxed) && std::this_thread::get_id() == g_mainThread) ++g_allocations;
   const std::size_t align = static_cast<std::size_t>(a);
   if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
   throw std::bad_alloc();
@@ -96,89 +152,37 @@ const tovo::ArtBook& Art() {
   return art;
 }
 
-// A song of `seconds` whose beats come in runs of eight: 0.5 s, 0.35 s, 0.25 s apart.
-std::shared_ptr<tovo::SongData> Song(double seconds) {
-  auto song = std::make_shared<tovo::SongData>();
-  song->code = "bench";
-  tovo::BeatData beat;
-  beat.start = 1000;
-  int64_t t = beat.start;
-  for (int i = 0; t < beat.start + std::llround(seconds * 1000); ++i) {
-    t += (i / 8) % 3 == 0 ? 500 : (i / 8) % 3 == 1 ? 350 : 250;
-    beat.list.push_back(t);
-  }
-  song->beat = beat;
-  return song;
+engine::NullRenderer& NoDrawing() {
+  static engine::NullRenderer renderer;
+  return renderer;
 }
 
-class Runner : public engine::Behaviour {};
-
-// The gameplay part of the game scene, armed with a level and played by the autoplay
-// finger; frames on the virtual clock, the song on the null device.
-struct PlayScene {
-  explicit PlayScene(double songSeconds, bool keepBeatPhase = true) {
-    engine::Log::SetEcho(false);
-    engine::Random::InitState(3);
-    engine::Renderer::SetCurrent(&renderer);
-    engine::PlayerPrefs::OpenInMemory();
-    device.Open(mixer);
-    engine::Scene& scene = engine.scene();
-    engine::GameObject* sm = scene.Create("SpriteManager");
-    sm->SetActive(false);
-    auto* sprites = sm->AddComponent<tovo::SpriteManager>();
-    std::vector<tovo::SpriteCatalogy> themes;
-    for (const auto& t : Art().themes()) themes.push_back({t.background, t.blog, t.stroke, t.effect});
-    sprites->SetContent(std::move(themes), Art().sprites());
-    sm->SetActive(true);
-    scene.Create("GameSetting")->AddComponent<tovo::GameSetting>();
-    scene.Create("DataHelper")->AddComponent<tovo::DataHelper>();
-    auto* ui = scene.Create("UIManager")->AddComponent<UIManager>();
-    UIManager::UIStateChanged.Unsubscribe(ui, &UIManager::UIManager_UIStateChanged);
-    ui->SetEnabled(false);
-    ui->uiGameMenu = scene.Create("HUD")->AddComponent<tovo::UIGameMenu>();
-    scene.Create("EventSystem")->AddComponent<engine::EventSystem>();
-    tovo::GameplayScene::Options options;
-    options.mixer = &mixer;
-    options.autoplay = true;
-    g = tovo::GameplayScene::Build(engine, Art(), options);
-    g.player->keepBeatPhase = keepBeatPhase;
-    probe = scene.Create("Probe")->AddComponent<tovo::LandingProbe>();
-    probe->player = g.player;
-    auto* runner = scene.Create("Runner")->AddComponent<Runner>();
-    engine.SetRenderPhase([this] { engine::WorldRenderer::Render(renderer); });
-    Frame();
-
-    auto song = Song(songSeconds);
-    UIManager::SetCurrentSong(song);
-    g.spectrum->SetClip(engine::AudioClip::Create("song", std::llround((songSeconds + 1) * 1000), 1, 1000));
-    UIManager::SetState(UIState::LOADINGGAME);
-    bool ready = false;
-    runner->StartCoroutine(GameCore::InitGame(true, song, [&ready](bool ok) { ready = ok; }));
-    for (int i = 0; i < 600 && !ready; ++i) Frame();
-    UIManager::SetState(UIState::PREPLAY);
-  }
-  ~PlayScene() {
-    engine.scene().DestroyAll();
-    engine::Renderer::SetCurrent(nullptr);
-  }
-  void Frame() {
-    engine.Tick();
-    device.Advance(engine.time().unscaledDelta);
-  }
-  bool Playing() const { return GameCore::GameState() == tovo::GameState::Playing; }
-
-  engine::NullRenderer renderer;
-  engine::AudioMixer mixer{engine::NullAudioDevice::kRate};
-  engine::NullAudioDevice device;
-  engine::Engine engine;
-  tovo::GameplayScene g;
-  tovo::LandingProbe* probe = nullptr;
+struct PlayScene : benchplay::PlayScene {
+  explicit PlayScene(double songSeconds, bool keepBeatPhase = true)
+      : benchplay::PlayScene(NoDrawing(), Art(), songSeconds, Draw::World, keepBeatPhase) {}
 };
 
-void BM_ReferenceEmptyFrame(benchmark::State& state) {
-  engine::Engine engine;
-  for (auto _ : state) engine.Tick();
-}
+// The real renderer, headless (the software renderer), with the game's art painted on it.
+struct DrawnStage {
+  DrawnStage() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    engine::Window::Options o;
+    o.headless = true;
+    o.width = 540;
+    o.height = 960;
+    window = std::make_unique<engine::Window>(o);
+    if (window->ok()) art.Build(*window->renderer());
+  }
+  std::unique_ptr<engine::Window> window;
+  tovo::ArtBook art;
+};
+
+struct AllocSummary {
+  bool ran = false;
+  double median = 0, mean = 0, max = 0, bytes = 0;
+};
+AllocSummary g_allocSummary;
 
 void BM_GameplayFrame(benchmark::State& state) {
   PlayScene scene(600);
@@ -201,20 +205,41 @@ void BM_GameplayFrame(benchmark::State& state) {
   if (!scene.Playing()) state.SkipWithError("the ball left the play state");
 }
 
-// Counted over 10,000 frames of play (and one of the level's loops restarting the song).
+// Counted over 3,600 frames of play (a minute; one of the level's loops restarting the song),
+// each drawn whole by the real renderer as the windowed game draws it: world, HUD, present.
 void BM_FrameAllocations(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    PlayScene scene(600);
+    DrawnStage stage;
+    if (!stage.window->ok()) {
+      state.SkipWithError("no headless window");
+      return;
+    }
+    benchplay::PlayScene scene(*stage.window->renderer(), stage.art, 600, benchplay::PlayScene::Draw::Whole);
     for (int i = 0; i < 600; ++i) scene.Frame();
     state.ResumeTiming();
+    std::vector<long> perFrame;
+    perFrame.reserve(3600);
+    long bytesBefore = g_bytes.load();
     g_allocations = 0;
-    g_counting = true;
-    for (int i = 0; i < 10000; ++i) scene.Frame();
-    g_counting = false;
-    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load()) / 10000.0;
+    for (int i = 0; i < 3600; ++i) {
+      long before = g_allocations.load();
+      g_counting = true;
+      scene.Frame();
+      g_counting = false;
+      perFrame.push_back(g_allocations.load() - before);
+    }
+    std::sort(perFrame.begin(), perFrame.end());
+    const double frames = static_cast<double>(perFrame.size());
+    state.counters["allocs_per_frame_median"] = static_cast<double>(perFrame[perFrame.size() / 2]);
+    state.counters["allocs_per_frame_mean"] = static_cast<double>(g_allocations.load()) / frames;
+    state.counters["allocs_per_frame_max"] = static_cast<double>(perFrame.back());
+    state.counters["bytes_per_frame_mean"] = static_cast<double>(g_bytes.load() - bytesBefore) / frames;
     state.counters["allocs_total"] = static_cast<double>(g_allocations.load());
     state.counters["landings"] = static_cast<double>(scene.probe->landings.size());
+    g_allocSummary = {true, static_cast<double>(perFrame[perFrame.size() / 2]),
+                      static_cast<double>(g_allocations.load()) / frames, static_cast<double>(perFrame.back()),
+                      static_cast<double>(g_bytes.load() - bytesBefore) / frames};
     if (!scene.Playing()) state.SkipWithError("the ball left the play state");
   }
 }
@@ -252,7 +277,6 @@ void Settings(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
-BENCHMARK(BM_ReferenceEmptyFrame)->Apply(Settings);
 BENCHMARK(BM_GameplayFrame)->Apply(Settings);
 BENCHMARK(BM_FrameAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BeatSync)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -274,16 +298,20 @@ class MedianReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_mainThread = std::this_thread::get_id();
+  g_mainThread = pthread_self();
   engine::Log::SetEcho(false);
   benchmark::Initialize(&argc, argv);
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ref = reporter.medians.find("BM_ReferenceEmptyFrame");
   const auto frame = reporter.medians.find("BM_GameplayFrame");
-  if (ref != reporter.medians.end() && frame != reporter.medians.end() && ref->second > 0) {
-    std::printf("\nGameplay frame median %.1f us = %.1f x an empty engine frame (%.2f us)\n", frame->second,
-                frame->second / ref->second, ref->second);
+  if (frame != reporter.medians.end()) {
+    std::printf("\nGameplay frame median %.1f us = %.2f %% of the 16.7 ms frame\n", frame->second,
+                100.0 * frame->second / (1e6 / 60.0));
+  }
+  if (g_allocSummary.ran) {
+    std::printf("Allocations per drawn frame of play (real renderer, 540x960): median %.0f, mean %.3f, max %.0f; "
+                "%.0f bytes a frame on average (aim: 0)\n",
+                g_allocSummary.median, g_allocSummary.mean, g_allocSummary.max, g_allocSummary.bytes);
   }
   for (int i = 0; i < 2; ++i) {
     if (!g_sync[i].ran) continue;

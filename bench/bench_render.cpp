@@ -1,168 +1,285 @@
-// One frame of play on the software renderer at 720×1280: the backdrop, 20 tiles
-// (body and outline), the ball, a score text and a toast. The reference is an empty
-// frame (clear and present) timed in the same run; counters give both in ms. The
-// backdrop alone and the tiles alone show where the time goes.
-
+// One drawn frame of the play scene as the game draws it — the theme's backdrop, the
+// road, the tiles with their outlines, texts and stars, the ball with its halo and
+// shadow, the sparks, and the HUD score — ten seconds into an autoplayed level, with
+// the real art on the real renderer, at 540×960 and 720×1280.
+//
+// References measured in the same run: the same frame's pictures drawn by a plain
+// loop of textured quads (each picture's screen box as one SDL_RenderCopy, no
+// perspective), and the 16.7 ms of a 60 fps frame.
+//
+// With TOVO_BENCH_WINDOW=1 (under a display, for example xvfb-run) the frame is also
+// drawn in a real window with the accelerated renderer; its figure is the CPU time of
+// the drawing thread, beside the wall time of the frame.
 #include <benchmark/benchmark.h>
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
-#include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
-#include "platform/render/Camera.h"
+#include "bench_play_scene.h"
+#include "platform/render/CameraView.h"
 #include "platform/render/SdlRenderer.h"
-#include "platform/render/SpriteRenderer.h"
+#include "platform/render/SdlTexture.h"
 #include "platform/render/Window.h"
-#include "platform/render/WorldRenderer.h"
 
 using namespace engine;
 
 namespace {
 
-struct Fixture {
-  Window window{[] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Stands in for the renderer for one frame and writes down each picture's screen box
+// and texture, for the plain-quad reference to draw again.
+class QuadRecorder final : public Renderer {
+ public:
+  struct Quad {
+    SDL_Texture* texture;
+    SDL_FRect box;
+    SDL_Color tint;
+    bool additive;
+  };
+  explicit QuadRecorder(SdlRenderer& real) : real_(real) { quads.reserve(4096); }
+
+  int canvasWidth() const override { return real_.canvasWidth(); }
+  int canvasHeight() const override { return real_.canvasHeight(); }
+  std::shared_ptr<Texture> CreateTexture(const Image& image) override { return real_.CreateTexture(image); }
+  void BeginFrame(Color) override { quads.clear(); }
+  void EndFrame() override {}
+  void SetCamera(const CameraView& camera) override { camera_ = CameraBasis(camera); }
+  void DrawWorldQuadRegion(const Sprite& sprite, const Vector3 corners[4], Color tint, TextureRegion,
+                           BlendMode blend) override {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int i = 0; i < 4; ++i) {
+      Vector3 v = camera_.ToView(corners[i]);
+      v.z = std::max(v.z, camera_.nearClip);
+      Vector2 s = camera_.Project(v);
+      x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
+    }
+    Add(Native(&sprite), x0, y0, x1 - x0, y1 - y0, tint, blend == BlendMode::Additive);
+  }
+  void DrawScreenSprite(const Sprite* sprite, float x, float y, float w, float h, Color tint, float, Vector2,
+                        FillMethod, float) override {
+    Add(Native(sprite), x, y, w, h, tint, false);
+  }
+  void DrawScreenRect(float x, float y, float w, float h, Color color) override {
+    Add(nullptr, x, y, w, h, color, false);
+  }
+  void DrawText(std::string_view text, float x, float y, float w, float h, float size, Color color, TextAlign,
+                bool bold) override {
+    Vector2 m = real_.MeasureText(text, size, bold);
+    float bx = w > 0 ? x + (w - m.x) * 0.5f : x - m.x * 0.5f, by = h > 0 ? y + (h - m.y) * 0.5f : y - m.y * 0.5f;
+    Add(real_.TextTexture(text, size, bold), bx, by, m.x, m.y, color, false);
+  }
+  Vector2 MeasureText(std::string_view text, float size, bool bold) override { return real_.MeasureText(text, size, bold); }
+  bool SaveScreenshot(const std::string&) override { return false; }
+
+  // The recorded frame as plain quads, with SDL's own copy.
+  void Replay() {
+    SDL_Renderer* r = real_.native();
+    SDL_SetRenderDrawColor(r, 5, 3, 18, 255);
+    SDL_RenderClear(r);
+    for (const Quad& q : quads) {
+      if (!q.texture) {
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(r, q.tint.r, q.tint.g, q.tint.b, q.tint.a);
+        SDL_RenderFillRectF(r, &q.box);
+        continue;
+      }
+      SDL_SetTextureBlendMode(q.texture, q.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+      SDL_SetTextureColorMod(q.texture, q.tint.r, q.tint.g, q.tint.b);
+      SDL_SetTextureAlphaMod(q.texture, q.tint.a);
+      SDL_RenderCopyF(r, q.texture, nullptr, &q.box);
+      SDL_SetTextureColorMod(q.texture, 255, 255, 255);
+      SDL_SetTextureAlphaMod(q.texture, 255);
+    }
+    SDL_RenderPresent(r);
+  }
+
+  std::vector<Quad> quads;
+
+ private:
+  static SDL_Texture* Native(const Sprite* s) {
+    if (!s || !s->texture) return nullptr;
+    auto* t = dynamic_cast<const SdlTexture*>(s->texture.get());
+    return t ? t->native() : nullptr;
+  }
+  static uint8_t Byte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+  void Add(SDL_Texture* t, float x, float y, float w, float h, Color c, bool additive) {
+    if (w <= 0 || h <= 0 || c.a <= 0) return;
+    quads.push_back({t, {x, y, w, h}, {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}, additive});
+  }
+
+  SdlRenderer& real_;
+  CameraBasis camera_;
+};
+
+// A window of one size with the game's art and a level ten seconds into play.
+struct Stage {
+  Stage(int width, int height, bool headless) {
     Window::Options o;
-    o.headless = true;
-    o.width = 720;
-    o.height = 1280;
-    return o;
-  }()};
-  Engine engine;
-  SpritePtr background, blog, stroke, ball, panel;
-  GameObject* backdrop = nullptr;
+    o.headless = headless;
+    o.width = width;
+    o.height = height;
+    window = std::make_unique<Window>(o);
+    if (!window->ok()) return;
+    art.Build(*window->renderer());
+    scene = std::make_unique<benchplay::PlayScene>(*window->renderer(), art, 600, benchplay::PlayScene::Draw::Nothing);
+    for (int i = 0; i < 600; ++i) scene->Frame();
+    ok = scene->Playing();
+  }
+  ~Stage() {
+    scene.reset();
+    art = {};
+  }
+  SdlRenderer& renderer() { return *window->renderer(); }
 
-  Fixture() {
-    Renderer& r = *window.renderer();
-    Image bg(360, 640);
-    bg.FillVerticalGradient({0.05f, 0.01f, 0.12f, 1}, {0.2f, 0.05f, 0.3f, 1});
-    background = r.MakeSprite("background", bg, 10);
-    Image tile(256, 256);
-    tile.FillRoundedRectGradient(22, 22, 212, 212, 34, {0.8f, 0.5f, 1, 1}, {0.4f, 0.2f, 0.8f, 1});
-    blog = r.MakeSprite("blog", tile, 256 / 2.4f);
-    Image ring(256, 256);
-    ring.StrokeRoundedRect(20, 20, 216, 216, 36, 7, {1, 0.9f, 1, 1});
-    stroke = r.MakeSprite("stroke", ring, 256 / 2.4f);
-    Image sphere(128, 128);
-    sphere.FillCircle({64, 64}, 50, {0.9f, 0.85f, 1, 1});
-    ball = r.MakeSprite("ball", sphere, 128);
-    Image card(200, 100);
-    card.FillRoundedRect(0, 0, 200, 100, 40, {0.15f, 0.08f, 0.3f, 0.95f});
-    panel = r.MakeSprite("panel", card, 100, 44);
+  std::unique_ptr<Window> window;
+  tovo::ArtBook art;
+  std::unique_ptr<benchplay::PlayScene> scene;
+  bool ok = false;
+  int frames = 0;
 
-    Scene& s = engine.scene();
-    GameObject* cam = s.Create("camera");
-    cam->transform()->SetPosition({0, 7, -8.5f});
-    cam->transform()->SetLocalEulerAngles({24, 0, 0});
-    cam->AddComponent<Camera>();
-    backdrop = Add(background, {0, 120, 280}, SpriteOrientation::Billboard, -100, {380, 680});
-    for (int i = 0; i < 20; ++i) {
-      Vector3 at{(i % 3 - 1) * 2.75f, 0, 9.0f * i};
-      Add(blog, at, SpriteOrientation::Floor, 0, {});
-      Add(stroke, at, SpriteOrientation::Floor, 1, {});
+  // One frame of play, not timed; keeps every measured frame one of play.
+  void Advance() {
+    scene->Frame();
+    if (++frames == 9000) {
+      scene->Restart();
+      for (int i = 0; i < 600; ++i) scene->Frame();
+      frames = 0;
     }
-    Add(ball, {0, 2, 3}, SpriteOrientation::Billboard, 10, {});
-  }
-
-  GameObject* Add(SpritePtr sprite, Vector3 at, SpriteOrientation o, int order, Vector2 size) {
-    GameObject* go = engine.scene().Create("sprite");
-    go->transform()->SetPosition(at);
-    auto* r = go->AddComponent<SpriteRenderer>();
-    r->sprite = std::move(sprite);
-    r->orientation = o;
-    r->sortingOrder = order;
-    r->size = size;
-    return go;
-  }
-
-  void EmptyFrame() {
-    Renderer& r = *window.renderer();
-    r.BeginFrame({0, 0, 0, 1});
-    r.EndFrame();
-  }
-
-  void BackgroundOnly(bool screen) {
-    Renderer& r = *window.renderer();
-    r.BeginFrame({0, 0, 0, 1});
-    if (screen) {
-      r.DrawScreenSprite(background.get(), 0, 0, 720, 1280, Color::White());
-    } else {
-      // Only the tiles: the backdrop is switched off for this pass.
-      backdrop->SetActive(false);
-      WorldRenderer::Render(r);
-      backdrop->SetActive(true);
-    }
-    r.EndFrame();
-  }
-
-  void GameFrame() {
-    Renderer& r = *window.renderer();
-    r.BeginFrame({0, 0, 0, 1});
-    WorldRenderer::Render(r);
-    r.DrawText("128", 0, 80, 720, 140, 120, Color::White(), TextAlign::Center, true);
-    r.DrawScreenSprite(panel.get(), 110, 1110, 500, 90, Color::White());
-    r.DrawText("Not enough coins", 110, 1110, 500, 90, 34, Color::White());
-    r.EndFrame();
   }
 };
 
-Fixture& Shared();
+std::map<std::string, double> g_medians;  // name → median ms
+std::map<std::string, double> g_extra;
 
-double MedianMs(std::vector<double>& v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-template <typename Fn>
-double TimeMs(Fn&& fn) {
-  auto t0 = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-void BM_GameFrame(benchmark::State& state) {
-  Fixture& f = Shared();
-  if (!f.window.ok()) {
-    state.SkipWithError("no headless window");
+void Software(benchmark::State& state, bool quads) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  Stage stage(w, h, true);
+  if (!stage.ok) {
+    state.SkipWithError("no headless window, or the ball left the play state");
     return;
   }
-  std::vector<double> frame, empty;
-  frame.reserve(4096);
-  empty.reserve(4096);
-  f.GameFrame();  // warm the text cache
-  int triangles = f.window.renderer()->lastFrameStats().triangles;
+  QuadRecorder recorder(stage.renderer());
+  std::vector<double> ms;
+  ms.reserve(8192);
+  int triangles = 0;
   for (auto _ : state) {
-    frame.push_back(TimeMs([&] { f.GameFrame(); }));
-    state.PauseTiming();
-    empty.push_back(TimeMs([&] { f.EmptyFrame(); }));
-    state.ResumeTiming();
+    stage.Advance();
+    if (quads) {
+      benchplay::DrawFrame(recorder);
+      (void)stage.renderer().lastFrameStats();
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    if (quads) {
+      recorder.Replay();
+    } else {
+      benchplay::DrawFrame(stage.renderer());
+    }
+    double t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(t / 1000.0);
+    ms.push_back(t);
+    triangles = stage.renderer().lastFrameStats().triangles;
   }
-  double fm = MedianMs(frame), em = MedianMs(empty);
-  state.counters["frame_median_ms"] = fm;
-  state.counters["empty_median_ms"] = em;
-  state.counters["ratio_vs_empty"] = em > 0 ? fm / em : 0;
-  state.counters["triangles"] = triangles;
+  double m = Median(ms);
+  std::string key = std::string(quads ? "quads " : "frame ") + std::to_string(w) + "x" + std::to_string(h);
+  g_medians[key] = m;
+  state.counters["median_ms"] = m;
+  state.counters["of_60fps_frame"] = m / kFrameBudgetMs;
+  if (quads) {
+    state.counters["quads"] = static_cast<double>(recorder.quads.size());
+  } else {
+    state.counters["triangles"] = triangles;
+  }
 }
-BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-Fixture& Shared() {
-  static Fixture f;
-  return f;
+void BM_PlayFrame(benchmark::State& state) { Software(state, false); }
+void BM_PlainQuadLoop(benchmark::State& state) { Software(state, true); }
+
+// A real window with the accelerated renderer, where one is to be had.
+void BM_AcceleratedFrame(benchmark::State& state) {
+  const char* want = std::getenv("TOVO_BENCH_WINDOW");
+  if (!want || std::string(want) != "1") {
+    state.SkipWithError("set TOVO_BENCH_WINDOW=1 under a display to measure the accelerated renderer");
+    return;
+  }
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  Stage stage(720, 1280, false);
+  if (!stage.ok || stage.renderer().software()) {
+    state.SkipWithError(stage.ok ? "only the software renderer here" : "no window");
+    return;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(stage.renderer().native(), &info);
+  std::vector<double> cpu, wall;
+  for (auto _ : state) {
+    stage.Advance();
+    SDL_PumpEvents();
+    auto t0 = std::chrono::steady_clock::now();
+    double c0 = ThreadCpuMs();
+    benchplay::DrawFrame(stage.renderer());
+    double c = ThreadCpuMs() - c0;
+    double t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(t / 1000.0);
+    cpu.push_back(c);
+    wall.push_back(t);
+  }
+  g_medians["accelerated cpu"] = Median(cpu);
+  g_medians["accelerated wall"] = Median(wall);
+  state.counters["cpu_median_ms"] = Median(cpu);
+  state.counters["wall_median_ms"] = Median(wall);
+  state.SetLabel(info.name);
 }
 
-void BM_BackgroundScreen(benchmark::State& state) {
-  for (auto _ : state) Shared().BackgroundOnly(true);
-}
-BENCHMARK(BM_BackgroundScreen)->Unit(benchmark::kMillisecond);
-
-void BM_TilesAndBall(benchmark::State& state) {
-  for (auto _ : state) Shared().BackgroundOnly(false);
-}
-BENCHMARK(BM_TilesAndBall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayFrame)->Args({540, 960})->Args({720, 1280})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainQuadLoop)->Args({540, 960})->Args({720, 1280})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AcceleratedFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  engine::Log::SetEcho(false);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  std::printf("\nSoftware renderer, play scene (medians):\n");
+  for (const char* size : {"540x960", "720x1280"}) {
+    auto f = g_medians.find(std::string("frame ") + size), q = g_medians.find(std::string("quads ") + size);
+    if (f == g_medians.end()) continue;
+    std::printf("  %-9s frame %.2f ms = %.0f %% of the 16.7 ms frame", size, f->second, 100 * f->second / kFrameBudgetMs);
+    if (q != g_medians.end() && q->second > 0) {
+      std::printf("; plain textured-quad loop %.2f ms (frame = %.2f x the quad loop)", q->second, f->second / q->second);
+    }
+    std::printf("\n");
+  }
+  auto a = g_medians.find("accelerated cpu");
+  if (a != g_medians.end()) {
+    std::printf("Accelerated renderer, 720x1280 window: %.3f ms of CPU (%.1f %% of the 16.7 ms frame), %.2f ms wall\n",
+                a->second, 100 * a->second / kFrameBudgetMs, g_medians["accelerated wall"]);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
