@@ -137,7 +137,9 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   s.gameCore = gameplay.gameCore;
 
   // The advert pacing subscribes in its Start, which runs after the controller's.
-  scene.Create("InterstitialPacing")->AddComponent<InterstitialPacing>();
+  auto* pacing = scene.Create("InterstitialPacing")->AddComponent<InterstitialPacing>();
+  UIGameOver* over = s.gameOver;
+  pacing->offerOpen = [over] { return over->IsOfferOpen(); };
   scene.Create("AdService")->AddComponent<engine::AdServiceDriver>();
   scene.Create("HouseAdOverlay")->AddComponent<engine::HouseAdOverlay>();
   scene.Create("PluginPump")->AddComponent<engine::PluginPump>();

@@ -22,14 +22,12 @@
 
 namespace tovo {
 
-void RewardManager::Awake() {
-  engine::AdService::RewardedAdCompleted.Subscribe(this, &RewardManager::AdManager_RewardedAdCompleted);
-  engine::AdService::RewardedAdClosed.Subscribe(this, &RewardManager::AdManager_RewardedAdClosed);
-}
+// Its advert answers through its own callback; other screens' adverts pay nothing here.
+void RewardManager::Awake() {}
 
 void RewardManager::OnDestroy() {
-  engine::AdService::RewardedAdCompleted.Unsubscribe(this, &RewardManager::AdManager_RewardedAdCompleted);
-  engine::AdService::RewardedAdClosed.Unsubscribe(this, &RewardManager::AdManager_RewardedAdClosed);
+  engine::AdService::Forget(request_);
+  request_ = 0;
 }
 
 void RewardManager::Start() {
@@ -85,12 +83,26 @@ void RewardManager::ShowRewardedAd() {
     UIToast::Log("Video Ads is not valid!", 2);
     return;
   }
+  if (request_ != 0) return;
   IsRewardBtnClicked = true;
-  engine::AdService::ShowRewardedAd();
+  request_ = engine::AdService::ShowRewardedAd([this](const engine::RewardedResult& r) {
+    request_ = 0;
+    if (r.outcome == engine::RewardedOutcome::Completed) {
+      AdManager_RewardedAdCompleted(r.network, r.location);
+    } else {
+      AdManager_RewardedAdClosed();
+    }
+  });
+  if (request_ == 0) {
+    IsRewardBtnClicked = false;
+    UIToast::Log("Video Ads is not valid!", 2);
+    return;
+  }
   IsRewardedAdReady = false;
   SetButtonVisible(false);
 }
 
+// Called only for the advert this button asked for.
 void RewardManager::AdManager_RewardedAdCompleted(const std::string&, const std::string&) {
   if (!IsRewardBtnClicked) return;
   UserData& user = UIManager::GetUserData();
@@ -113,7 +125,11 @@ engine::Coroutine RewardManager::ShowButtonLater() {
   SetButtonVisible(true);
 }
 
-void RewardManager::AdManager_RewardedAdClosed() { SetButtonVisible(true); }
+void RewardManager::AdManager_RewardedAdClosed() {
+  // A skipped advert leaves nothing waiting: the next one is asked for afresh.
+  IsRewardBtnClicked = false;
+  SetButtonVisible(true);
+}
 
 RewardManager* RewardManager::Build(engine::RectTransform* parent) {
   using P = UIFactory::Palette;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ class RewardManager : public engine::Behaviour {
   void SetButtonVisible(bool visible);
   void ShowAmount();
   engine::CoroutineHandle showLater_;
+  uint64_t request_ = 0;  // its advert still out (0: none)
 };
 
 }  // namespace tovo

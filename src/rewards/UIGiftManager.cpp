@@ -32,19 +32,16 @@ void UIGiftManager::Start() {
   if (scroller) scroller->SetDelegate(this);
 }
 
-void UIGiftManager::OnEnable() {
-  LoadData();
-  engine::AdService::RewardedAdCompleted.Subscribe(this, &UIGiftManager::AdManager_RewardedAdCompleted);
-  engine::AdService::RewardedAdClosed.Subscribe(this, &UIGiftManager::AdManager_RewardedAdClosed);
-}
+// Its adverts answer through their own callbacks (see ShowRewardedAd).
+void UIGiftManager::OnEnable() { LoadData(); }
 
-void UIGiftManager::OnDisable() { Unsubscribe(); }
+void UIGiftManager::OnDisable() {}
 
 void UIGiftManager::OnDestroy() { Unsubscribe(); }
 
 void UIGiftManager::Unsubscribe() {
-  engine::AdService::RewardedAdCompleted.Unsubscribe(this, &UIGiftManager::AdManager_RewardedAdCompleted);
-  engine::AdService::RewardedAdClosed.Unsubscribe(this, &UIGiftManager::AdManager_RewardedAdClosed);
+  engine::AdService::Forget(request_);
+  request_ = 0;
 }
 
 void UIGiftManager::LoadData() {
@@ -106,9 +103,22 @@ void UIGiftManager::CellButtonReceiveClicked(int id) {
 }
 
 void UIGiftManager::ShowRewardedAd() {
+  if (request_ != 0) return;
   if (engine::AdService::IsRewardedAdReady()) {
-    engine::AdService::ShowRewardedAd();
-    return;
+    // The advert answers for the gift it was asked for, even once the panel is closed:
+    // the player watched it.
+    std::optional<GiftData> asked = selectedData;
+    request_ = engine::AdService::ShowRewardedAd([this, asked](const engine::RewardedResult& r) {
+      request_ = 0;
+      selectedData = asked;
+      if (r.outcome == engine::RewardedOutcome::Completed) {
+        AdManager_RewardedAdCompleted(r.network, r.location);
+      } else {
+        AdManager_RewardedAdClosed();
+      }
+      selectedData.reset();
+    });
+    if (request_ != 0) return;
   }
   UIToast::Log("Videos Ads is not valid!", 2);
   engine::Log::Write("Reward Ads is not valid!");
@@ -127,6 +137,7 @@ void UIGiftManager::AdManager_RewardedAdCompleted(const std::string&, const std:
   if (gone != data.end()) data.erase(gone);
   if (scroller) scroller->ReloadData(true);
   (*song)->unlockType = UnlockType::NONE;
+  UIManager::GetUserData().Save();
   UIToast::Log("'" + gift.name + "' has been unlocked.", 2);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@ class UIGiftManager : public engine::Behaviour, public engine::IListViewDelegate
 
  private:
   void Unsubscribe();
+  uint64_t request_ = 0;  // its advert still out (0: none)
 };
 
 }  // namespace tovo

@@ -1,7 +1,7 @@
 #include "ui/InterstitialPacing.h"
 
 #include "platform/ads/AdService.h"
-#include "platform/engine/Tween.h"
+#include "platform/engine/Coroutine.h"
 #include "ui/UIManager.h"
 
 namespace tovo {
@@ -21,7 +21,10 @@ void InterstitialPacing::OnDestroy() {
   // The scene keeps it for the whole run; a test scene that goes must not leave it behind.
   UIManager::UIStateChanged.Unsubscribe(this, &InterstitialPacing::UIManager_UIStateChanged);
   engine::AdService::SetHoldPredicate(nullptr);
-  engine::Tweens::Kill(this);
+}
+
+bool InterstitialPacing::MustWait() const {
+  return (offerOpen && offerOpen()) || engine::AdService::IsAdvertShowing();
 }
 
 void InterstitialPacing::UIManager_UIStateChanged(UIState state, UIState /*old*/) {
@@ -29,11 +32,14 @@ void InterstitialPacing::UIManager_UIStateChanged(UIState state, UIState /*old*/
   ++gameCount;
   if (gameCount < gamesPerInterstitial || !engine::AdService::IsInterstitialAdReady()) return;
   gameCount = 0;
-  if (showInterstitialDelay <= 0) {
-    engine::AdService::ShowInterstitialAd();
-    return;
-  }
-  engine::Tweens::DelayedCall(showInterstitialDelay, [] { engine::AdService::ShowInterstitialAd(); }).SetTarget(this);
+  StartCoroutine(ShowWhenFree());
+}
+
+engine::Coroutine InterstitialPacing::ShowWhenFree() {
+  if (showInterstitialDelay > 0) co_await engine::WaitForSecondsRealtime(showInterstitialDelay);
+  // The continue offer belongs to the player: the advert waits until it is over.
+  while (MustWait()) co_await engine::NextFrame();
+  if (engine::AdService::IsInterstitialAdReady()) engine::AdService::ShowInterstitialAd();
 }
 
 }  // namespace tovo

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/Coroutine.h"
 #include "ui/UIState.h"
 
 namespace tovo {
@@ -9,12 +12,15 @@ namespace tovo {
 // service to hold advert outcomes while a run is in progress, and on its first frame it
 // subscribes to UIManager::UIStateChanged (after the game controller, created before it). Each game over counts one game; once gamesPerInterstitial games
 // are counted and an interstitial is ready, one is shown after showInterstitialDelay
-// seconds and counting starts again.
+// seconds and counting starts again; it never covers the continue offer (offerOpen) or
+// another advert, and waits until they are over.
 class InterstitialPacing : public engine::Behaviour {
  public:
   bool showInterstitialAd = true;
   int gamesPerInterstitial = 1;
   float showInterstitialDelay = 2.0f;
+  // True while the game-over screen offers its continue (the scene wires it).
+  std::function<bool()> offerOpen;
 
   // Games over counted since the last interstitial, for the whole process.
   static int gameCount;
@@ -25,6 +31,10 @@ class InterstitialPacing : public engine::Behaviour {
   void Awake() override;
   void Start() override;
   void OnDestroy() override;
+
+ private:
+  bool MustWait() const;
+  engine::Coroutine ShowWhenFree();
 };
 
 }  // namespace tovo

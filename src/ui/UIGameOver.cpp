@@ -67,25 +67,32 @@ void NoAdvertReady() {
 
 }  // namespace
 
-void UIGameOver::OnEnable() {
-  engine::AdService::RewardedAdCompleted.Subscribe(this, &UIGameOver::AdManager_RewardedAdCompleted);
-  engine::AdService::RewardedAdClosed.Subscribe(this, &UIGameOver::AdManager_RewardedAdClosed);
-}
+// Adverts this screen asks for answer through their own callbacks; the service's events
+// are never this screen's business, so it subscribes to none.
+void UIGameOver::OnEnable() {}
 
 void UIGameOver::OnDisable() {
-  Unsubscribe();
+  // A continue is only worth something while this screen is up; coins earned by a
+  // watched reward advert are the player's wherever the answer finds them.
+  ForgetContinueAdvert();
   shareRoutine.Reset();
 }
 
-void UIGameOver::OnDestroy() { Unsubscribe(); }
+void UIGameOver::OnDestroy() {
+  ForgetContinueAdvert();
+  engine::AdService::Forget(rewardRequest_);
+  rewardRequest_ = 0;
+}
 
-void UIGameOver::Unsubscribe() {
-  engine::AdService::RewardedAdCompleted.Unsubscribe(this, &UIGameOver::AdManager_RewardedAdCompleted);
-  engine::AdService::RewardedAdClosed.Unsubscribe(this, &UIGameOver::AdManager_RewardedAdClosed);
+void UIGameOver::ForgetContinueAdvert() {
+  engine::AdService::Forget(continueRequest_);
+  continueRequest_ = 0;
 }
 
 void UIGameOver::Show(bool anim) {
   StopCooldown();
+  // A continue asked for on an earlier showing is not one for this game over.
+  ForgetContinueAdvert();
   auto song = UIManager::CurrentSong();
   const int star = RunStars();
   SetText(scoreTxt, std::to_string(UIManager::Score()));
@@ -95,7 +102,7 @@ void UIGameOver::Show(bool anim) {
   // A reward of no coins is never offered.
   SetActive(rewardBtn, star >= 1 && advertReady);
   SetText(rewardTxt, "+" + std::to_string(SaturatingMul(star, rewardCoin)));
-  isRewardClicked = false;
+  isRewardClicked = rewardRequest_ != 0;
 
   SetActive(adsBtn, true);
   SetInteractable(adsBtn, advertReady);
@@ -131,17 +138,26 @@ void UIGameOver::Hide(bool anim, bool hidden) {
   }
 }
 
+bool UIGameOver::IsCountdownPaused() const {
+  return engine::AdService::IsAdvertShowing() || continueRequest_ != 0;
+}
+
 engine::Coroutine UIGameOver::Cooldown() {
   SetActive(rebornPanel, true);
   SetActive(mainPanel, false);
+  offerElapsed_ = 0;
   const float step = 0.1f;
   float t = cooldownTime;
   while (t > 0) {
     // Rounded half to even, the way the seconds have always read.
     SetText(cooldownTxt, std::to_string(static_cast<int>(std::nearbyint(t))));
     if (cooldownImg) cooldownImg->SetFillAmount(cooldownTime > 0 ? t / cooldownTime : 0);
-    t -= step;
     co_await engine::WaitForSeconds(step);
+    // The offer is the player's time: an advert over it stops the clock, as a phone
+    // advert pauses the app, and so does waiting for the continue advert's answer.
+    while (IsCountdownPaused()) co_await engine::NextFrame();
+    t -= step;
+    offerElapsed_ += step;
   }
   ShowResults();
 }
@@ -158,13 +174,19 @@ void UIGameOver::StopCooldown() {
 
 void UIGameOver::BtnAds_OnClick() {
   engine::SoundPlayer::PlaySound(engine::SoundPlayer::Sfx::button);
+  // The offer may have run out on the frame of the tap.
+  if (!IsOfferOpen() || continueRequest_ != 0) return;
   SetActive(adsBtn, false);
   SetActive(coinBtn, false);
-  if (engine::AdService::IsRewardedAdReady()) {
-    engine::AdService::ShowRewardedAd();
-  } else {
-    NoAdvertReady();
-  }
+  continueRequest_ = engine::AdService::ShowRewardedAd([this](const engine::RewardedResult& r) {
+    continueRequest_ = 0;
+    if (r.outcome == engine::RewardedOutcome::Completed) {
+      AdManager_RewardedAdCompleted(r.network, r.location);
+    } else {
+      AdManager_RewardedAdClosed();
+    }
+  });
+  if (continueRequest_ == 0) NoAdvertReady();
 }
 
 void UIGameOver::BtnCoin_OnClick() {
@@ -186,23 +208,30 @@ void UIGameOver::BtnCoin_OnClick() {
 void UIGameOver::BtnReward_OnClick() {
   engine::SoundPlayer::PlaySound(engine::SoundPlayer::Sfx::button);
   SetActive(rewardBtn, false);
+  if (rewardRequest_ != 0) return;
+  // The amount is fixed when asked: the answer may come after the next run has begun.
+  const int coins = SaturatingMul(RunStars(), rewardCoin);
   isRewardClicked = true;
-  if (engine::AdService::IsRewardedAdReady()) {
-    engine::AdService::ShowRewardedAd();
-  } else {
+  rewardRequest_ = engine::AdService::ShowRewardedAd([this, coins](const engine::RewardedResult& r) {
+    rewardRequest_ = 0;
+    isRewardClicked = false;
+    if (r.outcome != engine::RewardedOutcome::Completed) return;
+    UserData& user = UIManager::GetUserData();
+    user.money = SaturatingAdd(user.money, coins);
+    user.Save();
+  });
+  if (rewardRequest_ == 0) {
+    isRewardClicked = false;
     NoAdvertReady();
   }
 }
 
+// The answer to this screen's own continue advert.
 void UIGameOver::AdManager_RewardedAdCompleted(const std::string&, const std::string&) {
-  if (!isRewardClicked) {
-    UIManager::SetState(UIState::REBORN);
-    return;
-  }
-  UserData& user = UIManager::GetUserData();
-  user.money = SaturatingAdd(user.money, SaturatingMul(RunStars(), rewardCoin));
-  isRewardClicked = false;
-  user.Save();
+  // The player may have left for the menu while the answer was on its way.
+  if (UIManager::State() != UIState::GAMEOVER) return;
+  StopCooldown();
+  UIManager::SetState(UIState::REBORN);
 }
 
 void UIGameOver::AdManager_RewardedAdClosed() {

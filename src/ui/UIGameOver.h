@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "platform/engine/Behaviour.h"
@@ -30,7 +31,7 @@ class UIGameOver : public engine::Behaviour {
   engine::Text* rewardTxt = nullptr;
   std::array<engine::UIImage*, 3> stars{};
   int rewardCoin = 10;
-  // The next completed advert pays the star reward instead of granting a continue.
+  // A reward advert asked for here has not answered yet.
   bool isRewardClicked = false;
 
   engine::GameObject* rebornPanel = nullptr;
@@ -58,6 +59,13 @@ class UIGameOver : public engine::Behaviour {
   void AdManager_RewardedAdClosed();
 
   bool IsCountingDown() const { return cooldownRoutine.IsRunning(); }
+  // The continue offer is on screen (counting down, or held while an advert is up).
+  bool IsOfferOpen() const { return IsCountingDown(); }
+  // The countdown stands still: an advert covers the screen, or this screen's continue
+  // advert has closed and its outcome is on its way.
+  bool IsCountdownPaused() const;
+  // Seconds of the offer gone by (paused time not counted).
+  float OfferElapsed() const { return offerElapsed_; }
 
   // The screen's look under `canvas`, wired and hidden.
   static UIGameOver* Build(engine::RectTransform* canvas);
@@ -68,10 +76,16 @@ class UIGameOver : public engine::Behaviour {
   void OnDestroy() override;
 
  private:
+  void ForgetContinueAdvert();
   engine::Coroutine Cooldown();
   void ShowResults();
   void StopCooldown();
   void Unsubscribe();
+
+  // The rewarded adverts this screen asked for and still waits on (0: none).
+  uint64_t continueRequest_ = 0;
+  uint64_t rewardRequest_ = 0;
+  float offerElapsed_ = 0;
 };
 
 }  // namespace tovo

@@ -82,14 +82,41 @@ TEST_F(GameOverTest, AdvertContinueRaisesRebornOnceTheAdvertCompletes) {
   EXPECT_EQ(states, std::vector<UIState>{UIState::REBORN});
 }
 
-TEST_F(GameOverTest, AdvertThatEndsAfterTheCountdownStillGrantsTheContinue) {
+TEST_F(GameOverTest, TheCountdownStandsStillWhileTheContinueAdvertIsOut) {
   EndRun(0);
+  Run(4.5);
+  const std::string seconds = over->cooldownTxt->text();
+  const float fill = over->cooldownImg->fillAmount();
   over->BtnAds_OnClick();
-  Run(6);
-  EXPECT_TRUE(ResultsShown());
+  Run(30);
+  EXPECT_TRUE(ContinueShown()) << "the advert takes as long as it takes";
+  EXPECT_EQ(over->cooldownTxt->text(), seconds);
+  EXPECT_FLOAT_EQ(over->cooldownImg->fillAmount(), fill);
   ads->Complete();
+  // Closed, its answer is on its way: the clock still stands until it arrives.
+  Run(1.9);
+  EXPECT_EQ(over->cooldownTxt->text(), seconds);
   DeliverAdverts();
   EXPECT_EQ(states, std::vector<UIState>{UIState::REBORN});
+  EXPECT_FALSE(over->IsOfferOpen()) << "the offer was taken";
+}
+
+TEST_F(GameOverTest, AnyAdvertOverTheOfferPausesItsCountdown) {
+  ads->interstitialStays = true;
+  EndRun(1);
+  Run(1.0);
+  const float elapsed = over->OfferElapsed();
+  engine::AdService::ShowInterstitialAd();
+  ASSERT_TRUE(engine::AdService::IsAdvertShowing());
+  Run(10);
+  EXPECT_TRUE(over->IsCountdownPaused());
+  EXPECT_NEAR(over->OfferElapsed(), elapsed, 0.11);
+  EXPECT_TRUE(ContinueShown());
+  ads->CloseInterstitial();
+  Run(3.0);
+  EXPECT_TRUE(ContinueShown()) << "the seconds the advert took are given back";
+  Run(1.5);
+  EXPECT_TRUE(ResultsShown());
 }
 
 TEST_F(GameOverTest, CoinContinueNeedsThePriceAndSpendsExactlyIt) {

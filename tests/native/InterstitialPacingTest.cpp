@@ -77,6 +77,47 @@ TEST_F(InterstitialPacingTest, SwitchedOffNothingIsCounted) {
   EXPECT_EQ(provider->interstitialShows, 0);
 }
 
+TEST_F(InterstitialPacingTest, NeverCoversTheContinueOfferOrAnotherAdvert) {
+  struct Case {
+    const char* name;
+    double offerEndsAt;    // seconds after the game over
+    double rewardedUntil;  // a rewarded advert is up until then (0: none)
+    double shownAt;        // when the interstitial comes
+  };
+  const Case cases[] = {
+      {"no offer", 0, 0, 2.0},
+      {"offer runs out", 5.0, 0, 5.0},
+      {"offer taken by an advert", 4.5, 9.5, 9.5},
+      {"short offer", 1.0, 0, 2.0},
+  };
+  bool offer = false;
+  pacing->offerOpen = [&] { return offer; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    provider->interstitialShows = 0;
+    offer = c.offerEndsAt > 0;
+    GameOver();
+    double t = 0, shownAt = -1;
+    bool rewardedUp = false;
+    while (t < 12) {
+      engine_.RunFor(0.05);
+      t += 0.05;
+      if (c.offerEndsAt > 0 && t >= c.offerEndsAt - 1e-6) offer = false;
+      if (c.rewardedUntil > 0 && !rewardedUp && t >= c.offerEndsAt - 1e-6 && t < c.rewardedUntil) {
+        AdService::ShowRewardedAd();
+        rewardedUp = true;
+      }
+      if (rewardedUp && t >= c.rewardedUntil - 1e-6) {
+        provider->Complete();
+        rewardedUp = false;
+      }
+      if (shownAt < 0 && provider->interstitialShows > 0) shownAt = t;
+    }
+    EXPECT_EQ(provider->interstitialShows, 1);
+    EXPECT_NEAR(shownAt, c.shownAt, 0.11);
+  }
+}
+
 TEST_F(InterstitialPacingTest, OutcomesWaitWhileARunIsInProgress) {
   // The screen-flow controller's state is set directly: its own reactions are not under test.
   auto* ui = engine_.scene().Create("UIManager")->AddComponent<UIManager>();

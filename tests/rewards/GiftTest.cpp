@@ -156,12 +156,12 @@ TEST_F(GiftTest, WatchedAdvertUnlocksTheSongAndRemovesItsGift) {
   EXPECT_EQ(tovo::UIToast::Current(), "'Night Drive' has been unlocked.");
   EXPECT_EQ(gifts->scroller->NumberOfCells(), 2);
 
-  // The gift stays selected: an advert another screen asked for repeats the toast only.
+  // An advert another screen asked for is none of the panel's business.
   log.lines.clear();
   engine::AdService::ShowRewardedAd();
   ads->Complete();
   DeliverAdverts();
-  EXPECT_EQ(log.Count("Toast: 'Night Drive' has been unlocked."), 1);
+  EXPECT_EQ(log.Count("Toast: 'Night Drive' has been unlocked."), 0);
   EXPECT_EQ(Ids(), (std::vector<int>{1, 4}));
 }
 
@@ -213,7 +213,7 @@ TEST_F(GiftTest, MissingSongsAndGiftsOnlyWriteALogLine) {
   EXPECT_EQ(Ids(), (std::vector<int>{1, 3}));
 }
 
-TEST_F(GiftTest, AdvertsReachThePanelOnlyWhileItIsOpen) {
+TEST_F(GiftTest, AWatchedAdvertUnlocksItsSongEvenWhenThePanelClosedMeanwhile) {
   auto song = AddSong("a", "Night Drive", UnlockType::ADS);
   Open();
   gifts->CellButtonReceiveClicked(3);
@@ -222,7 +222,8 @@ TEST_F(GiftTest, AdvertsReachThePanelOnlyWhileItIsOpen) {
   EXPECT_FALSE(gifts->gameObject()->activeSelf());
   ads->Complete();
   DeliverAdverts();
-  EXPECT_EQ(song->unlockType, UnlockType::ADS);
+  EXPECT_EQ(song->unlockType, UnlockType::NONE) << "the player watched it";
+  EXPECT_FALSE(gifts->selectedData.has_value()) << "nothing is left waiting for a later advert";
 }
 
 TEST_F(GiftTest, ReopeningRebuildsTheListFromTheProfile) {

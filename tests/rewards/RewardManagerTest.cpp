@@ -90,7 +90,7 @@ TEST_F(RewardManagerTest, PaidCoinsAreSavedWithTheProfile) {
   EXPECT_EQ(tovo::UserData::Load().money, 20);
 }
 
-TEST_F(RewardManagerTest, AnotherScreensAdvertPaysNothingUnlessThisButtonsRequestIsPending) {
+TEST_F(RewardManagerTest, OnlyItsOwnWatchedAdvertPays) {
   Launch();
   engine::AdService::ShowRewardedAd();
   ads->Complete();
@@ -98,13 +98,19 @@ TEST_F(RewardManagerTest, AnotherScreensAdvertPaysNothingUnlessThisButtonsReques
   EXPECT_EQ(User().money, 0);
   EXPECT_EQ(reward->rewardIndex, 0);
 
-  // A skipped advert leaves the request pending, so the next completed one pays here.
+  // A skipped advert leaves nothing pending: a later advert of another screen pays nothing here.
   reward->BtnReward_OnClick();
   ads->Close();
   DeliverAdverts();
-  EXPECT_TRUE(reward->IsRewardBtnClicked);
-  EXPECT_EQ(User().money, 0);
+  EXPECT_FALSE(reward->IsRewardBtnClicked);
+  EXPECT_TRUE(ButtonShown()) << "the button is back for another try";
   engine::AdService::ShowRewardedAd();
+  ads->Complete();
+  DeliverAdverts();
+  EXPECT_EQ(User().money, 0);
+  EXPECT_EQ(Label(), "+20");
+
+  reward->BtnReward_OnClick();
   ads->Complete();
   DeliverAdverts();
   EXPECT_EQ(User().money, 20);

@@ -197,3 +197,59 @@ TEST_F(AdServiceTest, ResetLeavesEventsHoldingOnlyTheirEmptyHandler) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AdServiceTest, EachRequestsOutcomeGoesToItsOwnCallbackBeforeTheEvents) {
+  Listener watcher{"watcher", &journal};
+  watcher.Subscribe();
+  auto ask = [&](const std::string& who) {
+    return AdService::ShowRewardedAd([this, who](const engine::RewardedResult& r) {
+      journal.push_back(who + (r.outcome == RewardedOutcome::Completed ? ":mine-completed" : ":mine-closed"));
+    });
+  };
+  const uint64_t first = ask("menu");
+  ASSERT_NE(first, 0u);
+  provider->Close();
+  Advance(2.0);
+  const uint64_t second = ask("coins");
+  EXPECT_NE(second, first);
+  provider->Complete();
+  Advance(2.0);
+  EXPECT_EQ(journal, (std::vector<std::string>{"menu:mine-closed", "watcher:closed", "coins:mine-completed",
+                                               "watcher:completed:scripted/test"}));
+
+  // A request whose asker went away: only the events hear of it.
+  journal.clear();
+  const uint64_t third = ask("gifts");
+  provider->Complete();
+  AdService::Forget(third);
+  Advance(2.0);
+  EXPECT_EQ(journal, std::vector<std::string>{"watcher:completed:scripted/test"});
+
+  // One that cannot be shown answers nobody, now or later.
+  journal.clear();
+  provider->failNextShow = true;
+  EXPECT_EQ(ask("gameover"), 0u);
+  provider->rewardedReady = false;
+  EXPECT_EQ(ask("gameover"), 0u);
+  Advance(6.0);
+  EXPECT_TRUE(journal.empty());
+  watcher.Unsubscribe();
+}
+
+TEST_F(AdServiceTest, AnAdvertOfEitherKindCoversTheScreenUntilItCloses) {
+  EXPECT_FALSE(AdService::IsAdvertShowing());
+  AdService::ShowRewardedAd();
+  EXPECT_TRUE(AdService::IsAdvertShowing());
+  provider->Complete();
+  EXPECT_FALSE(AdService::IsAdvertShowing()) << "closed, though its outcome is not handed out yet";
+  provider->interstitialStays = true;
+  AdService::ShowInterstitialAd();
+  EXPECT_TRUE(AdService::IsAdvertShowing());
+  provider->CloseInterstitial();
+  EXPECT_FALSE(AdService::IsAdvertShowing());
+  Advance(2.0);
+}
+
+}  // namespace

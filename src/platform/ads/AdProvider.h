@@ -29,6 +29,8 @@ class AdProvider {
   virtual bool IsInterstitialReady() const = 0;
   // Starts an interstitial; false when it could not be shown.
   virtual bool ShowInterstitial() = 0;
+  // An advert of either kind is up now.
+  virtual bool IsShowing() const { return false; }
   // Once per frame, with real seconds.
   virtual void Update(double unscaledDeltaSeconds) { (void)unscaledDeltaSeconds; }
 };

@@ -19,6 +19,7 @@ namespace {
 struct Pending {
   uint64_t show = 0;
   RewardedResult result;
+  AdService::RewardedCallback done;
 };
 
 struct ServiceState {
@@ -29,6 +30,7 @@ struct ServiceState {
   std::vector<Pending> delivering;
   uint64_t lastShow = 0;
   uint64_t showing = 0;  // the show whose outcome is still awaited; 0 = none
+  AdService::RewardedCallback showingDone;  // the asker of that show
   double sinceLook = 0;
 
   ServiceState() {
@@ -53,7 +55,8 @@ void Finish(uint64_t show, RewardedResult result) {
     return;
   }
   s.showing = 0;
-  s.pending.push_back({show, std::move(result)});
+  s.pending.push_back({show, std::move(result), std::move(s.showingDone)});
+  s.showingDone = nullptr;
 }
 
 void Look() {
@@ -61,7 +64,12 @@ void Look() {
   if (s.pending.empty()) return;
   if (s.hold && s.hold()) return;
   s.delivering.swap(s.pending);
-  for (const Pending& p : s.delivering) {
+  for (Pending& p : s.delivering) {
+    // Only the asker acts on its own advert; the events are for those who merely watch.
+    if (p.done) {
+      AdService::RewardedCallback done = std::move(p.done);
+      done(p.result);
+    }
     if (p.result.outcome == RewardedOutcome::Completed) {
       AdService::RewardedAdCompleted.Raise(p.result.network, p.result.location);
     } else {
@@ -77,21 +85,39 @@ bool AdService::IsRewardedAdReady() {
   return Usable() && S().showing == 0 && S().provider->IsRewardedReady();
 }
 
-void AdService::ShowRewardedAd() {
+uint64_t AdService::ShowRewardedAd(RewardedCallback done) {
   if (!IsRewardedAdReady()) {
     Log::Write("AdService: no rewarded advert is ready");
-    return;
+    return 0;
   }
   ServiceState& s = S();
   const uint64_t show = ++s.lastShow;
   s.showing = show;
+  s.showingDone = std::move(done);
   // Keep the provider alive through the call even if a handler swaps it out.
   std::shared_ptr<AdProvider> provider = s.provider;
   const bool shown = provider->ShowRewarded([show](RewardedResult r) { Finish(show, std::move(r)); });
   if (!shown) {
-    if (s.showing == show) s.showing = 0;
+    if (s.showing == show) {
+      s.showing = 0;
+      s.showingDone = nullptr;
+    }
     std::erase_if(s.pending, [show](const Pending& p) { return p.show == show; });
     Log::Write("AdService: rewarded advert failed to show");
+    return 0;
+  }
+  return show;
+}
+
+void AdService::Forget(uint64_t request) {
+  if (request == 0) return;
+  ServiceState& s = S();
+  if (s.showing == request) s.showingDone = nullptr;
+  for (Pending& p : s.pending) {
+    if (p.show == request) p.done = nullptr;
+  }
+  for (Pending& p : s.delivering) {
+    if (p.show == request) p.done = nullptr;
   }
 }
 
@@ -120,6 +146,7 @@ void AdService::SetProvider(std::shared_ptr<AdProvider> provider) {
   ServiceState& s = S();
   // An advert of the old provider can no longer report.
   s.showing = 0;
+  s.showingDone = nullptr;
   s.provider = std::move(provider);
 }
 
@@ -143,6 +170,11 @@ void AdService::Update(double unscaledDeltaSeconds) {
 
 bool AdService::IsRewardedAdShowing() { return S().showing != 0; }
 
+bool AdService::IsAdvertShowing() {
+  ServiceState& s = S();
+  return s.showing != 0 || (s.provider && s.provider->IsShowing());
+}
+
 int AdService::PendingOutcomes() { return static_cast<int>(S().pending.size()); }
 
 void AdService::Reset() {
@@ -152,6 +184,7 @@ void AdService::Reset() {
   s.pending.clear();
   s.delivering.clear();
   s.showing = 0;
+  s.showingDone = nullptr;
   s.sinceLook = 0;
   s.settings = AdSettings{};
   RewardedAdCompleted = Event<const std::string&, const std::string&>::WithEmptyHandler();

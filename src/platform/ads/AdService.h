@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,8 +26,16 @@ class AdService {
   // The advert was closed before its end; no reward.
   static Event<> RewardedAdClosed;
 
+  // How one rewarded advert a screen asked for ended; called at the look that hands
+  // out its outcome, before the events are raised.
+  using RewardedCallback = std::function<void(const RewardedResult&)>;
+
   static bool IsRewardedAdReady();
-  static void ShowRewardedAd();
+  // Shows a rewarded advert whose outcome goes to `done` (and to the events). Returns
+  // the request's number, or 0 when nothing could be shown; then `done` is never called.
+  static uint64_t ShowRewardedAd(RewardedCallback done = nullptr);
+  // The asker is going away: its callback is dropped (the outcome still raises the events).
+  static void Forget(uint64_t request);
   static bool IsInterstitialAdReady();
   static void ShowInterstitialAd();
 
@@ -44,6 +53,8 @@ class AdService {
 
   // True from a successful ShowRewardedAd until that advert reports how it ended.
   static bool IsRewardedAdShowing();
+  // An advert of either kind covers the screen now.
+  static bool IsAdvertShowing();
   // Outcomes collected and not yet handed out.
   static int PendingOutcomes();
 

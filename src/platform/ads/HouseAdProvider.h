@@ -27,6 +27,7 @@ class HouseAdProvider : public AdProvider {
   bool ShowRewarded(RewardedDone done) override;
   bool IsInterstitialReady() const override;
   bool ShowInterstitial() override;
+  bool IsShowing() const override { return showing_ != Showing::None; }
   void Update(double unscaledDeltaSeconds) override;
 
   // --- for the overlay ---

@@ -5,7 +5,7 @@
 namespace engine {
 
 bool ScriptedAdProvider::ShowRewarded(RewardedDone done) {
-  if (failNextShow || IsShowing()) {
+  if (failNextShow || IsRewardedShowing()) {
     failNextShow = false;
     ++failedShows;
     return false;
@@ -23,6 +23,7 @@ bool ScriptedAdProvider::ShowInterstitial() {
     return false;
   }
   ++interstitialShows;
+  interstitialUp_ = interstitialStays;
   return true;
 }
 

@@ -29,14 +29,22 @@ class ScriptedAdProvider : public AdProvider {
   bool IsInterstitialReady() const override { return interstitialReady; }
   bool ShowInterstitial() override;
 
-  bool IsShowing() const { return static_cast<bool>(done_); }
+  // A shown interstitial stays up until CloseInterstitial when this is set; otherwise
+  // it is gone as soon as it was shown.
+  bool interstitialStays = false;
+
+  bool IsShowing() const override { return static_cast<bool>(done_) || interstitialUp_; }
+  bool IsRewardedShowing() const { return static_cast<bool>(done_); }
+  bool IsInterstitialShowing() const { return interstitialUp_; }
   // End the rewarded advert that is up; no effect when none is.
   void Complete();
   void Close();
+  void CloseInterstitial() { interstitialUp_ = false; }
 
  private:
   void Finish(RewardedOutcome outcome);
   RewardedDone done_;
+  bool interstitialUp_ = false;
 };
 
 }  // namespace engine
