@@ -18,12 +18,16 @@ void PickerHelper::OnDestroy() {
   if (instance == this) instance = nullptr;
 }
 
-void PickerHelper::PickFile(const std::string& title, const std::string& fileType, bool copyToLocal,
+bool PickerHelper::PickFile(const std::string& title, const std::string& fileType, bool copyToLocal,
                             const std::string& fileNameCopyToLocal) {
-  if (!PluginHelper::IsNativePlatform() || !Ajc() || !instance) return;
+  if (!PluginHelper::IsNativePlatform() || !Ajc() || !instance) return false;
   engine::PluginCallResult r =
       Ajc().CallStatic("Show", {PluginHelper::Activity(), title, fileType, copyToLocal, fileNameCopyToLocal});
-  if (!r.ok) engine::Log::Error(std::string(TAG) + "PickFile: " + r.error);
+  if (!r.ok) {
+    engine::Log::Error(std::string(TAG) + "PickFile: " + r.error);
+    return false;
+  }
+  return true;
 }
 
 void PickerHelper::OnPickerComplete(const std::string& data) {

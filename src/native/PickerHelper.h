@@ -25,7 +25,8 @@ class PickerHelper : public engine::Behaviour, public engine::MessageReceiver {
   static engine::Event<const std::string&> OnPickFailed;
 
   static const engine::PluginClassHandle& Ajc();
-  static void PickFile(const std::string& title, const std::string& fileType, bool copyToLocal,
+  // False when no chooser could be asked (no helper layer); then no event follows.
+  static bool PickFile(const std::string& title, const std::string& fileType, bool copyToLocal,
                        const std::string& fileNameCopyToLocal);
 
   void OnPickerComplete(const std::string& data);

@@ -11,6 +11,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
+#include "platform/plugin/PickFailure.h"
 #include "platform/sound/SoundPlayer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RecyclingListView.h"
@@ -62,19 +63,15 @@ void UIMainMenu::OnDestroy() {
   UIManager::UIStateChanged.Unsubscribe(this, &UIMainMenu::UIManager_UIStateChanged);
   PickerHelper::OnPickCompleted.Unsubscribe(this, &UIMainMenu::PickerHelper_OnPickCompleted);
   PickerHelper::OnPickFailed.Unsubscribe(this, &UIMainMenu::PickerHelper_OnPickFailed);
-  engine::AdService::RewardedAdCompleted.Unsubscribe(this, &UIMainMenu::AdManager_RewardedAdCompleted);
-  engine::AdService::RewardedAdClosed.Unsubscribe(this, &UIMainMenu::AdManager_RewardedAdClosed);
+  engine::AdService::Forget(request_);
+  request_ = 0;
 }
 
-void UIMainMenu::OnEnable() {
-  engine::AdService::RewardedAdCompleted.Subscribe(this, &UIMainMenu::AdManager_RewardedAdCompleted);
-  engine::AdService::RewardedAdClosed.Subscribe(this, &UIMainMenu::AdManager_RewardedAdClosed);
-}
+// The menu's adverts answer through their own callbacks (see ShowRewardedAd): another
+// screen's advert is none of its business.
+void UIMainMenu::OnEnable() {}
 
-void UIMainMenu::OnDisable() {
-  engine::AdService::RewardedAdCompleted.Unsubscribe(this, &UIMainMenu::AdManager_RewardedAdCompleted);
-  engine::AdService::RewardedAdClosed.Unsubscribe(this, &UIMainMenu::AdManager_RewardedAdClosed);
-}
+void UIMainMenu::OnDisable() {}
 
 void UIMainMenu::Start() {
   if (scroller) scroller->SetDelegate(this);
@@ -191,7 +188,11 @@ void UIMainMenu::CellButtonPlayClicked(int id) {
   }
   SongData& song = *selectedData;
   engine::Log::Write("Button Play of '" + song.code + "' is clicked!");
-  if (song.code == kSelectFileCode || song.unlockType == UnlockType::ADS) {
+  if (song.code == kSelectFileCode) {
+    PlayMySong();
+    return;
+  }
+  if (song.unlockType == UnlockType::ADS) {
     ShowRewardedAd();
     return;
   }
@@ -212,9 +213,23 @@ void UIMainMenu::CellButtonPlayClicked(int id) {
 }
 
 void UIMainMenu::ShowRewardedAd() {
-  if (engine::AdService::IsRewardedAdReady()) {
-    engine::AdService::ShowRewardedAd();
+  if (request_ != 0) {
+    engine::Log::Write("Reward Ads is already showing");
     return;
+  }
+  if (engine::AdService::IsRewardedAdReady()) {
+    // The advert answers for the row it was asked for, whatever is selected by then.
+    std::shared_ptr<SongData> asked = selectedData;
+    request_ = engine::AdService::ShowRewardedAd([this, asked](const engine::RewardedResult& r) {
+      request_ = 0;
+      selectedData = asked;
+      if (r.outcome == engine::RewardedOutcome::Completed) {
+        AdManager_RewardedAdCompleted(r.network, r.location);
+      } else {
+        AdManager_RewardedAdClosed();
+      }
+    });
+    if (request_ != 0) return;
   }
   Toast("Videos Ads is not valid!");
   engine::Log::Write("Reward Ads is not valid!");
@@ -223,18 +238,46 @@ void UIMainMenu::ShowRewardedAd() {
 void UIMainMenu::AdManager_RewardedAdCompleted(const std::string&, const std::string&) {
   if (!selectedData || selectedData->code.empty()) return;
   if (selectedData->code == kSelectFileCode) {
-    PickerHelper::PickFile("Select MP3 file", "audio/*", true, "");
     selectedData.reset();
+    // Watched once, it holds until a song is really added.
+    pickCredit_ = true;
+    if (UIManager::State() == UIState::IDLE) OpenChooser();
     return;
   }
   if (selectedData->unlockType == UnlockType::ADS) {
     selectedData->unlockType = UnlockType::NONE;
     Toast("'" + selectedData->name + "' has been unlocked.");
-    GoToGame(selectedData);
+    // The unlock is the player's in any case; the song starts only from the bare menu.
+    if (UIManager::State() == UIState::IDLE && gameObject()->activeInHierarchy()) {
+      GoToGame(selectedData);
+    } else {
+      UIManager::GetUserData().Save();
+      selectedData.reset();
+    }
   }
 }
 
-void UIMainMenu::AdManager_RewardedAdClosed() { Toast("Rewarded Ads is failed. Please try again."); }
+void UIMainMenu::AdManager_RewardedAdClosed() {
+  // Nothing waits for a later advert.
+  selectedData.reset();
+  Toast("Rewarded Ads is failed. Please try again.");
+}
+
+void UIMainMenu::PlayMySong() {
+  const bool advertsOff = engine::AdService::Settings().disabled;
+  if (pickCredit_ || advertsOff || !engine::AdService::IsRewardedAdReady()) {
+    selectedData.reset();
+    OpenChooser();
+    return;
+  }
+  ShowRewardedAd();
+}
+
+void UIMainMenu::OpenChooser() {
+  if (!PickerHelper::PickFile("Select MP3 file", "audio/*", true, "")) {
+    Toast("no file chooser: the desktop helpers are off");
+  }
+}
 
 void UIMainMenu::GoToGame(std::shared_ptr<SongData> song) {
   if (!song || song->code.empty() || song->urlAudio.empty()) {
@@ -249,8 +292,29 @@ void UIMainMenu::GoToGame(std::shared_ptr<SongData> song) {
 }
 
 void UIMainMenu::PickerHelper_OnPickFailed(const std::string& data) {
-  Toast("File Picker is failed!");
   engine::Log::Write("PickerHelper_OnPickFailed " + data);
+  using Kind = engine::PickFailure::Kind;
+  const engine::PickFailure failure = engine::PickFailure::Parse(data);
+  switch (failure.kind) {
+    case Kind::Cancelled:
+      // The player changed their mind; nothing to say.
+      break;
+    case Kind::NoChooser:
+      Toast("no file chooser: install zenity or kdialog");
+      break;
+    case Kind::NotAudio:
+      Toast("not an audio file: " + failure.detail);
+      break;
+    case Kind::Unreadable:
+      Toast("cannot open: " + failure.detail);
+      break;
+    case Kind::Busy:
+      Toast("A file chooser is already open.");
+      break;
+    case Kind::Failed:
+      Toast("File Picker is failed!");
+      break;
+  }
 }
 
 int UIMainMenu::NextLocalId() const {
@@ -266,7 +330,13 @@ void UIMainMenu::PickerHelper_OnPickCompleted(const std::string& path) {
   const std::string rawName = PickerHelper::TrimNameFromPath(path);
   SongData::List& songs = UIManager::GetUserData().songList;
   for (const auto& row : songs) {
-    if (row && row->code == rawName && row->isLocal) return;
+    if (row && row->code == rawName && row->isLocal) {
+      // Picked before: say so and show where it is.
+      Toast("'" + row->name + "' is already in your songs.");
+      engine::Log::Write("OnPickerCompleted, already listed: " + path);
+      ScrollTo(row);
+      return;
+    }
   }
   auto song = std::make_shared<SongData>();
   // The list's buttons tell rows apart by id, so every added song gets one of its own.
@@ -281,9 +351,18 @@ void UIMainMenu::PickerHelper_OnPickCompleted(const std::string& path) {
   song->isLocal = true;
   songs.insert(songs.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(1, songs.size())), song);
   UIManager::GetUserData().Save();
+  pickCredit_ = false;
   Toast("'" + song->name + "' has been added.");
   engine::Log::Write("OnPickerCompleted " + path);
   ReloadList();
+}
+
+void UIMainMenu::ScrollTo(const std::shared_ptr<SongData>& song) {
+  if (!scroller) return;
+  for (size_t i = 0; i < data.size(); ++i) {
+    // Row i is cell i + 1: the header comes first.
+    if (data[i] == song) scroller->ScrollToIndex(static_cast<int>(i) + 1, 0.5f, engine::Ease::OutSine);
+  }
 }
 
 UIMainMenu* UIMainMenu::Build(engine::RectTransform* canvas) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -53,8 +54,16 @@ class UIMainMenu : public engine::Behaviour, public engine::IListViewDelegate {
   void CellButtonPlayClicked(int id);
   void GoToGame(std::shared_ptr<SongData> song);
   void ShowRewardedAd();
+  // The answers to the menu's own rewarded advert (for selectedData).
   void AdManager_RewardedAdCompleted(const std::string& network, const std::string& location);
   void AdManager_RewardedAdClosed();
+  // "Play My Song": the chooser opens at once when adverts are off or none is ready, or
+  // when an advert watched for it has not yet added a song; otherwise after an advert.
+  void PlayMySong();
+  // An advert was watched for "Play My Song" and no song has come of it yet.
+  bool HasPickCredit() const { return pickCredit_; }
+  // Scrolls the list so the row of `song` shows.
+  void ScrollTo(const std::shared_ptr<SongData>& song);
   void PickerHelper_OnPickCompleted(const std::string& data);
   void PickerHelper_OnPickFailed(const std::string& data);
 
@@ -75,6 +84,10 @@ class UIMainMenu : public engine::Behaviour, public engine::IListViewDelegate {
   std::shared_ptr<SongData> FindRow(int id) const;
   int NextLocalId() const;
   void ReloadList();
+  void OpenChooser();
+
+  uint64_t request_ = 0;  // the menu's rewarded advert still out (0: none)
+  bool pickCredit_ = false;
 };
 
 }  // namespace tovo

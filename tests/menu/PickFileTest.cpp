@@ -39,15 +39,34 @@ TEST_F(PickFileTest, PickedFileBecomesALocalSongRightAfterPlayMySong) {
   EXPECT_EQ(CellOf(1)->nameTxt->text(), "A very long song nam");
 }
 
-TEST_F(PickFileTest, TheSameFileTwiceIsAddedOnce) {
+TEST_F(PickFileTest, TheSameFileTwiceIsAddedOnceAndTheListShowsIt) {
   menu->PickerHelper_OnPickCompleted("/data/music/tune.mp3");
-  const int toasts = Toasts();
   menu->PickerHelper_OnPickCompleted("/other/folder/tune.ogg");
   EXPECT_EQ(Count(), 6u) << "the same name counts as the same file";
-  EXPECT_EQ(Toasts(), toasts);
+  EXPECT_EQ(Toast(), "'tune' is already in your songs.");
 
   menu->PickerHelper_OnPickCompleted("");
   EXPECT_EQ(Count(), 6u);
+}
+
+TEST_F(PickFileTest, PickingAListedSongAgainScrollsToItsRow) {
+  for (int i = 0; i < 15; ++i) menu->PickerHelper_OnPickCompleted("/m/song" + std::to_string(i) + ".mp3");
+  engine.Tick();
+  // song0 came first, so it is now the last of the added songs, far below the screen.
+  size_t row = 0;
+  for (size_t i = 0; i < Count(); ++i) {
+    if (At(i)->code == "song0") row = i;
+  }
+  ASSERT_EQ(row, 15u);
+  EXPECT_EQ(CellOf(static_cast<int>(row)), nullptr) << "out of view at first";
+
+  menu->PickerHelper_OnPickCompleted("/m/song0.mp3");
+  EXPECT_EQ(Count(), 20u);
+  EXPECT_EQ(Toast(), "'song0' is already in your songs.");
+  RunFor(1.0);
+  tovo::UISongView* cell = CellOf(static_cast<int>(row));
+  ASSERT_NE(cell, nullptr) << "scrolled into view";
+  EXPECT_EQ(cell->nameTxt->text(), "song0");
 }
 
 TEST_F(PickFileTest, AddedSongsHaveIdsOfTheirOwnAndTheNewestComesFirst) {

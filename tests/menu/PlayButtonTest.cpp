@@ -87,32 +87,40 @@ TEST_F(PlayButtonTest, NoAdvertReadyLeavesTheSongSelected) {
   EXPECT_EQ(menu->selectedData, Row(3));
 }
 
-TEST_F(PlayButtonTest, ClosedAdvertKeepsTheSelectionForALaterCompletedOne) {
+TEST_F(PlayButtonTest, ClosedAdvertLeavesNothingForALaterOneOfAnotherScreen) {
   menu->CellButtonPlayClicked(3);
   ads->Close();
   DeliverAdverts();
   EXPECT_EQ(Toast(), "Rewarded Ads is failed. Please try again.");
   EXPECT_EQ(Row(3)->unlockType, UnlockType::ADS);
-  EXPECT_EQ(menu->selectedData, Row(3));
+  EXPECT_EQ(menu->selectedData, nullptr);
 
   // Another screen's advert (the free coins, say) completes while the menu is up.
   engine::AdService::ShowRewardedAd();
   ads->Complete();
   DeliverAdverts();
-  EXPECT_EQ(Row(3)->unlockType, UnlockType::NONE);
+  EXPECT_EQ(Row(3)->unlockType, UnlockType::ADS);
+  EXPECT_EQ(UIManager::State(), UIState::IDLE);
+
+  // Asked for again, it unlocks and starts the song.
+  menu->CellButtonPlayClicked(3);
+  ads->Complete();
+  DeliverAdverts();
   EXPECT_EQ(UIManager::State(), UIState::LOADINGGAME);
   EXPECT_EQ(UIManager::CurrentSong(), Row(3));
 }
 
-TEST_F(PlayButtonTest, AHiddenMenuIgnoresAdverts) {
+TEST_F(PlayButtonTest, AnAdvertThatAnswersAfterTheMenuWentAwayUnlocksButStartsNothing) {
   menu->CellButtonPlayClicked(3);
   menu->Hide();
   RunFor(1.2);
   ASSERT_FALSE(menu->gameObject()->activeInHierarchy());
   ads->Complete();
   DeliverAdverts();
-  EXPECT_EQ(Row(3)->unlockType, UnlockType::ADS);
+  EXPECT_EQ(Row(3)->unlockType, UnlockType::NONE) << "the player watched it";
+  EXPECT_EQ(SavedRow(Saved(), 3)->unlockType, UnlockType::NONE);
   EXPECT_EQ(UIManager::State(), UIState::IDLE);
+  EXPECT_EQ(menu->selectedData, nullptr);
 }
 
 TEST_F(PlayButtonTest, PlayMySongOpensTheFilePickerAfterTheAdvert) {
@@ -133,6 +141,81 @@ TEST_F(PlayButtonTest, PlayMySongOpensTheFilePickerAfterTheAdvert) {
   ads->Complete();
   DeliverAdverts();
   EXPECT_EQ(picker->shows.size(), 1u) << "a later advert does not open it again";
+}
+
+TEST_F(PlayButtonTest, PlayMySongOpensTheChooserAtOnceWhenNoAdvertCanPlay) {
+  struct Case {
+    const char* name;
+    bool advertsOff;
+    bool ready;
+  };
+  for (Case c : {Case{"adverts off", true, true}, Case{"none ready", false, false}}) {
+    SCOPED_TRACE(c.name);
+    engine::AdSettings settings;
+    settings.disabled = c.advertsOff;
+    engine::AdService::Configure(settings);
+    ads->rewardedReady = c.ready;
+    const size_t before = picker->shows.size();
+    const int shows = ads->rewardedShows;
+    menu->CellButtonPlayClicked(-1);
+    EXPECT_EQ(ads->rewardedShows, shows) << "no advert is asked for";
+    ASSERT_EQ(picker->shows.size(), before + 1);
+    EXPECT_EQ(picker->shows.back().fileType, "audio/*");
+    EXPECT_NE(Toast(), "Videos Ads is not valid!");
+  }
+}
+
+TEST_F(PlayButtonTest, AWatchedAdvertHoldsForPlayMySongUntilASongIsAdded) {
+  menu->CellButtonPlayClicked(-1);
+  ads->Complete();
+  DeliverAdverts();
+  ASSERT_EQ(picker->shows.size(), 1u);
+  EXPECT_TRUE(menu->HasPickCredit());
+
+  // The file is refused: trying again costs no second advert.
+  menu->PickerHelper_OnPickFailed("not-audio: notes.txt");
+  menu->CellButtonPlayClicked(-1);
+  EXPECT_EQ(ads->rewardedShows, 1);
+  EXPECT_EQ(picker->shows.size(), 2u);
+
+  // A cancel keeps it too; a song added uses it up.
+  menu->PickerHelper_OnPickFailed("cancelled: no file was chosen");
+  EXPECT_TRUE(menu->HasPickCredit());
+  menu->PickerHelper_OnPickCompleted("/data/music/tune.mp3");
+  EXPECT_FALSE(menu->HasPickCredit());
+  menu->CellButtonPlayClicked(-1);
+  EXPECT_EQ(ads->rewardedShows, 2) << "the next song is an advert again";
+  EXPECT_EQ(picker->shows.size(), 2u);
+
+  // A skipped advert opens nothing and leaves nothing waiting.
+  ads->Close();
+  DeliverAdverts();
+  EXPECT_EQ(picker->shows.size(), 2u);
+  EXPECT_FALSE(menu->HasPickCredit());
+  EXPECT_EQ(menu->selectedData, nullptr);
+}
+
+TEST_F(PlayButtonTest, ARefusedPickSaysWhyOnScreen) {
+  struct Case {
+    const char* message;
+    const char* toast;  // empty: the toast line stays as it was
+  };
+  const Case cases[] = {
+      {"not-audio: notes.txt", "not an audio file: notes.txt"},
+      {"no-chooser: install zenity or kdialog", "no file chooser: install zenity or kdialog"},
+      {"unreadable: gone.mp3", "cannot open: gone.mp3"},
+      {"busy: a file chooser is already open", "A file chooser is already open."},
+      {"failed: the file chooser failed (exit 3)", "File Picker is failed!"},
+      {"Something the helper said in its own words", "File Picker is failed!"},
+      {"cancelled: no file was chosen", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    tovo::UIToast::Log("before", 2);
+    menu->PickerHelper_OnPickFailed(c.message);
+    EXPECT_EQ(Toast(), *c.toast ? c.toast : "before");
+    EXPECT_EQ(CountLog(std::string("PickerHelper_OnPickFailed ") + c.message), 1);
+  }
 }
 
 TEST_F(PlayButtonTest, WhileASongLoadsOnlyTheLogHears) {

@@ -11,6 +11,7 @@
 #include "ServicesTestSupport.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/plugin/PickFailure.h"
 #include "platform/plugin/PluginClassHandle.h"
 
 namespace {
@@ -132,29 +133,37 @@ TEST_F(DesktopPickerTest, WithoutCopyingThePickedPathIsReportedAsItIs) {
   EXPECT_FALSE(fs::exists(music()));
 }
 
-TEST_F(DesktopPickerTest, CancelsAndFailuresReportAFailureText) {
+TEST_F(DesktopPickerTest, CancelsAndFailuresReportTheirKindAndDetail) {
+  using Kind = engine::PickFailure::Kind;
   struct Case {
     std::vector<std::string> chooser;
-    std::string expected;
+    Kind kind;
+    std::string detail;  // a part of it
   };
   WriteFile(source() / "notes.mp3", "just some text, not audio");
   mkfifo((source() / "pipe.mp3").c_str(), 0600);
   const Case cases[] = {
-      {{"false"}, "Picking was cancelled"},
-      {{}, "No file chooser found"},
-      {{"/nonexistent/zenity"}, "could not start"},
-      {{"sh", "-c", "exit 3"}, "exit 3"},
-      {{"true"}, "No file was chosen"},
-      {{"printf", "%s\\n", (source() / "missing.mp3").string()}, "Cannot open"},
-      {{"printf", "%s\\n", source().string()}, "not a regular file"},
-      {{"printf", "%s\\n", (source() / "pipe.mp3").string()}, "not a regular file"},
-      {{"printf", "%s\\n", (source() / "notes.mp3").string()}, "not an audio file"},
+      {{"false"}, Kind::Cancelled, ""},
+      {{}, Kind::NoChooser, "install zenity or kdialog"},
+      {{"/nonexistent/zenity"}, Kind::Failed, "could not start"},
+      {{"sh", "-c", "exit 3"}, Kind::Failed, "exit 3"},
+      {{"true"}, Kind::Cancelled, ""},
+      {{"printf", "%s\\n", (source() / "missing.mp3").string()}, Kind::Unreadable, "missing.mp3"},
+      {{"printf", "%s\\n", source().string()}, Kind::Unreadable, source().filename().string()},
+      {{"printf", "%s\\n", (source() / "pipe.mp3").string()}, Kind::Unreadable, "pipe.mp3"},
+      // Told by its bytes: the name says mp3, the text inside does not.
+      {{"printf", "%s\\n", (source() / "notes.mp3").string()}, Kind::NotAudio, "notes.mp3"},
   };
   for (const Case& c : cases) {
     Install(c.chooser);
     auto [method, data] = Pick(true);
-    EXPECT_EQ(method, "OnPickerFailure") << c.expected;
-    EXPECT_NE(data.find(c.expected), std::string::npos) << data;
+    EXPECT_EQ(method, "OnPickerFailure") << data;
+    const engine::PickFailure failure = engine::PickFailure::Parse(data);
+    EXPECT_EQ(failure.kind, c.kind) << data;
+    EXPECT_NE(failure.detail.find(c.detail), std::string::npos) << data;
+    if (c.kind == Kind::NotAudio || c.kind == Kind::Unreadable) {
+      EXPECT_EQ(failure.detail.find('/'), std::string::npos) << "only the file's name is shown: " << data;
+    }
   }
   EXPECT_FALSE(fs::exists(music()) && !fs::is_empty(music()));
 }
@@ -167,7 +176,7 @@ TEST_F(DesktopPickerTest, OneChooserAtATime) {
   ASSERT_TRUE(h.CallStatic("Show", show).ok);
   ASSERT_TRUE(h.CallStatic("Show", show).ok);
   ASSERT_TRUE(servicestest::PumpUntil([&] { return !recorder->got.empty(); }));
-  EXPECT_EQ(recorder->got.front().second, "A file chooser is already open");
+  EXPECT_EQ(engine::PickFailure::Parse(recorder->got.front().second).kind, engine::PickFailure::Kind::Busy);
   // Unregistering ends the open chooser instead of waiting for the player.
   PluginHost::Reset();
   picker.reset();

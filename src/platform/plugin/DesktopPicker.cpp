@@ -4,6 +4,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/plugin/MusicImport.h"
+#include "platform/plugin/PickFailure.h"
 #include "platform/plugin/PickedFile.h"
 #include "platform/plugin/PluginHost.h"
 #include "platform/store/DataFolder.h"
@@ -43,7 +44,7 @@ PluginCallResult DesktopPicker::Show(const std::string& title, const std::string
                                      const std::string& copyName) {
   const Callbacks to = callbacks_;
   if (busy_.exchange(true)) {
-    PluginHost::SendMessage(to.object, to.failure, "A file chooser is already open");
+    PluginHost::SendMessage(to.object, to.failure, PickFailure::Message(PickFailure::Kind::Busy, "a file chooser is already open"));
     return PluginCallResult::Nothing();
   }
   std::vector<std::string> argv =
@@ -56,29 +57,32 @@ PluginCallResult DesktopPicker::Show(const std::string& title, const std::string
       ~Done() { busy = false; }
     } done{busy_};
     if (argv.empty()) {
-      PluginHost::SendMessage(to.object, to.failure, "No file chooser found: install zenity or kdialog");
+      PluginHost::SendMessage(to.object, to.failure, PickFailure::Message(PickFailure::Kind::NoChooser, "install zenity or kdialog"));
       return;
     }
     ProcessResult run = chooser_.Run(argv);
     if (!run.started) {
-      PluginHost::SendMessage(to.object, to.failure, "The file chooser could not start: " + run.error);
+      PluginHost::SendMessage(to.object, to.failure,
+                              PickFailure::Message(PickFailure::Kind::Failed, "the file chooser could not start: " + run.error));
       return;
     }
     if (run.exitCode == 1) {
-      PluginHost::SendMessage(to.object, to.failure, "Picking was cancelled");
+      PluginHost::SendMessage(to.object, to.failure, PickFailure::Message(PickFailure::Kind::Cancelled, "no file was chosen"));
       return;
     }
     if (run.exitCode != 0) {
-      PluginHost::SendMessage(to.object, to.failure,
-                              run.signalled ? std::string("The file chooser was stopped")
-                                            : "The file chooser failed (exit " + std::to_string(run.exitCode) + ")");
+      PluginHost::SendMessage(
+          to.object, to.failure,
+          PickFailure::Message(PickFailure::Kind::Failed,
+                               run.signalled ? std::string("the file chooser was stopped")
+                                             : "the file chooser failed (exit " + std::to_string(run.exitCode) + ")"));
       return;
     }
     std::string path = std::move(run.output);
     if (!path.empty() && path.back() == '\n') path.pop_back();
     if (!path.empty() && path.back() == '\r') path.pop_back();
     if (path.empty()) {
-      PluginHost::SendMessage(to.object, to.failure, "No file was chosen");
+      PluginHost::SendMessage(to.object, to.failure, PickFailure::Message(PickFailure::Kind::Cancelled, "no file was chosen"));
       return;
     }
     Deliver(to, path, copyToLocal, copyName, music);
@@ -97,21 +101,24 @@ void DesktopPicker::Deliver(const Callbacks& to, const std::string& path, bool c
                             const std::string& copyName, const std::filesystem::path& musicDir) {
   std::string error;
   std::unique_ptr<PickedFile> file = PickedFile::Open(path, error);
+  const std::string name = std::filesystem::path(path).filename().string();
   if (!file) {
-    PluginHost::SendMessage(to.object, to.failure, "Cannot open the picked file: " + error);
+    Log::Write("[Picker] cannot open " + path + ": " + error);
+    PluginHost::SendMessage(to.object, to.failure, PickFailure::Message(PickFailure::Kind::Unreadable, name));
+    return;
+  }
+  // Told from the file's first bytes, never from its name.
+  if (file->AudioExtension().empty()) {
+    PluginHost::SendMessage(to.object, to.failure, PickFailure::Message(PickFailure::Kind::NotAudio, name));
     return;
   }
   if (!copyToLocal) {
-    if (file->AudioExtension().empty()) {
-      PluginHost::SendMessage(to.object, to.failure, "Cannot use the picked file: not an audio file");
-      return;
-    }
     PluginHost::SendMessage(to.object, to.success, path);
     return;
   }
   MusicImport::Result copy = MusicImport::Copy(*file, musicDir, copyName);
   if (!copy.ok) {
-    PluginHost::SendMessage(to.object, to.failure, "Cannot use the picked file: " + copy.error);
+    PluginHost::SendMessage(to.object, to.failure, PickFailure::Message(PickFailure::Kind::Failed, copy.error));
     return;
   }
   Log::Write("[Picker] copied into the music folder: " + copy.path);
