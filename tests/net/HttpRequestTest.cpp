@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -143,23 +144,25 @@ TEST_F(HttpRequestTest, FailureIsLoggedOnceWithoutSecrets) {
   EXPECT_NE(lines[0].find("/status/500"), std::string::npos) << lines[0];
 }
 
-TEST_F(HttpRequestTest, FileUrlsOpenLocalFiles) {
-  const auto path = std::filesystem::temp_directory_path() / ("tovo-net-" + std::to_string(::getpid()) + ".wav");
-  const std::string content("RIFF\0\0\0\0WAVE", 12);
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
+// A catalog may name any address; only the web is fetched. A file:// address is refused
+// before anything opens it, so a pipe put there cannot hold the worker, and the next
+// request goes through as usual.
+TEST_F(HttpRequestTest, FileUrlsAreRefusedAtOnceAndBlockNothing) {
+  const auto fifo = std::filesystem::temp_directory_path() / ("tovo-net-" + std::to_string(::getpid()) + ".fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  server.SetFile("/dravel.json", kCatalog, "application/json");
+  for (const std::string& url : {"file://" + fifo.string(), std::string("file:///etc/hostname"),
+                                 std::string("FILE:///etc/hostname"), std::string("/etc/hostname")}) {
+    SCOPED_TRACE(url);
+    auto request = HttpRequest::Get(url);
+    EXPECT_TRUE(request->isDone()) << "refused inside the call";
+    EXPECT_EQ(request->error(), "Unsupported protocol");
+    EXPECT_TRUE(request->bytes().empty());
+    EXPECT_EQ(request->downloadedBytes(), 0);
+    EXPECT_EQ(Fetch(server.url("/dravel.json"))->text(), kCatalog);
   }
-  auto found = Fetch("file://" + path.string());
-  EXPECT_EQ(found->error(), "");
-  EXPECT_EQ(std::string(found->bytes().begin(), found->bytes().end()), content);
-  EXPECT_EQ(found->progress(), 1.0f);
-  std::filesystem::remove(path);
-
-  auto missing = Fetch("file://" + path.string());
-  EXPECT_NE(missing->error(), "");
-  EXPECT_TRUE(missing->bytes().empty());
-  EXPECT_EQ(missing->progress(), 1.0f);
+  std::filesystem::remove(fifo);
+  EXPECT_TRUE(HttpRequest::IsWebAddress("HTTPS://example.com/a.mp3"));
 }
 
 TEST_F(HttpRequestTest, SizeCapStopsEndlessBodyAndFreesIt) {
@@ -206,7 +209,7 @@ TEST_F(HttpRequestTest, FollowsRedirectsWithinBounds) {
   EXPECT_LT(server.requestCount("/ping"), 10);
 }
 
-TEST_F(HttpRequestTest, RefusesSchemesOtherThanHttpAndFile) {
+TEST_F(HttpRequestTest, RefusesSchemesOtherThanHttp) {
   const std::string local = std::filesystem::temp_directory_path().string();
   server.SetRedirect("/to-disk", "file://" + local);
   struct Case {
@@ -214,7 +217,7 @@ TEST_F(HttpRequestTest, RefusesSchemesOtherThanHttpAndFile) {
     std::string error;
   };
   for (const Case& c : {Case{"ftp://127.0.0.1/s01.mp3", "Unsupported protocol"},
-                        Case{"", "URL using bad/illegal format or missing URL"},
+                        Case{"", "Unsupported protocol"},
                         Case{server.url("/to-disk"), "Unsupported protocol"}}) {
     SCOPED_TRACE(c.url);
     auto request = Fetch(c.url);

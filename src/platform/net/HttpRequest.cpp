@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <utility>
 
 #include "platform/engine/Log.h"
 #include "platform/net/HttpClient.h"
@@ -30,9 +33,25 @@ std::string LoggableUrl(const std::string& url) {
 
 }  // namespace
 
+bool HttpRequest::IsWebAddress(std::string_view url) {
+  const size_t colon = url.find("://");
+  if (colon == std::string_view::npos) return false;
+  std::string scheme(url.substr(0, colon));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  return scheme == "http" || scheme == "https";
+}
+
 std::shared_ptr<HttpRequest> HttpRequest::Get(const std::string& url) {
   auto transfer = std::make_shared<HttpTransfer>(url, maxBodyBytes.load(std::memory_order_relaxed));
-  HttpClient::Instance().Start(transfer);
+  if (IsWebAddress(url)) {
+    HttpClient::Instance().Start(transfer);
+  } else {
+    // Refused before curl sees it: a file:// address would read the local disk, and a
+    // pipe there would hold the worker for good.
+    transfer->MarkPending();
+    std::snprintf(transfer->errorBuffer, sizeof transfer->errorBuffer, "only http and https addresses are fetched");
+    transfer->Complete(CURLE_UNSUPPORTED_PROTOCOL, 0);
+  }
   return std::shared_ptr<HttpRequest>(new HttpRequest(std::move(transfer)));
 }
 
@@ -70,6 +89,15 @@ int64_t HttpRequest::downloadedBytes() const {
 
 const std::vector<uint8_t>& HttpRequest::bytes() const {
   return Finished() ? transfer_->body : kNoBytes;
+}
+
+int64_t HttpRequest::expectedBytes() const { return transfer_->expected.load(std::memory_order_relaxed); }
+
+bool HttpRequest::closeDelimited() const { return Finished() && transfer_->error.empty() && transfer_->closeDelimited; }
+
+std::vector<uint8_t> HttpRequest::TakeBytes() {
+  if (!Finished()) return {};
+  return std::exchange(transfer_->body, {});
 }
 
 std::string HttpRequest::text() const {

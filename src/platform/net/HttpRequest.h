@@ -3,19 +3,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
 
 struct HttpTransfer;
 
-// A GET of an http, https or file:// URL. The transfer runs on the HTTP worker thread;
+// A GET of an http or https URL. The transfer runs on the HTTP worker thread;
 // the game polls this object once per frame. Reading its state takes no lock and allocates
 // nothing. Dropping the last reference aborts the transfer without waiting for it.
 class HttpRequest {
  public:
-  // Starts at once.
+  // Starts at once. Any other scheme (file:// included) fails at once with
+  // "Unsupported protocol", touching nothing.
   static std::shared_ptr<HttpRequest> Get(const std::string& url);
+  // http:// or https://, in any case.
+  static bool IsWebAddress(std::string_view url);
 
   ~HttpRequest();
   HttpRequest(const HttpRequest&) = delete;
@@ -33,10 +37,17 @@ class HttpRequest {
   bool tooLarge() const;
   // Body bytes received so far (kept after a failure, whose body itself is dropped).
   int64_t downloadedBytes() const;
+  // The Content-Length the server announced, -1 while none is known.
+  int64_t expectedBytes() const;
+  // Once done and successful: the body's end was marked only by the server closing the
+  // connection (no length, not chunked), so a cut connection would look the same.
+  bool closeDelimited() const;
   // The whole body once done and successful; empty before that.
   const std::vector<uint8_t>& bytes() const;
   std::string text() const;
-  // The final HTTP status once done (0 for file:// and when no answer came).
+  // Moves the whole body out (empty before done); bytes() is empty afterwards.
+  std::vector<uint8_t> TakeBytes();
+  // The final HTTP status once done (0 when no answer came).
   long responseCode() const;
   const std::string& url() const;
 

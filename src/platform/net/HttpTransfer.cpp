@@ -28,6 +28,11 @@ void HttpTransfer::Complete(CURLcode code, long status) {
     tooLarge = true;
     code = CURLE_FILESIZE_EXCEEDED;
   }
+  const int64_t announced = expected.load(std::memory_order_relaxed);
+  if (code == CURLE_OK && announced >= 0 && received.load(std::memory_order_relaxed) < announced) {
+    // curl reports this itself; kept so a short body can never pass as a whole one.
+    code = CURLE_PARTIAL_FILE;
+  }
   if (code != CURLE_OK) {
     error = curl_easy_strerror(code);
     if (tooLarge) {

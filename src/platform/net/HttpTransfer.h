@@ -37,10 +37,12 @@ struct HttpTransfer {
   std::string detail;  // the longer wording, for the log
   long responseCode = 0;
   bool tooLarge = false;
+  bool closeDelimited = false;
 
   // Worker only.
   CURL* easy = nullptr;
   bool overflowed = false;
+  bool chunked = false;  // the last answer's body came in chunks
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
  private:

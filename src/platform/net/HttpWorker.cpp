@@ -1,6 +1,8 @@
 #include "platform/net/HttpWorker.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -117,7 +119,7 @@ void HttpWorker::Begin(const std::shared_ptr<HttpTransfer>& transfer) {
   }
   t.easy = easy;
   curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   // A server may send us elsewhere on the web, never into the local file system.
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -133,6 +135,8 @@ void HttpWorker::Begin(const std::shared_ptr<HttpTransfer>& transfer) {
   curl_easy_setopt(easy, CURLOPT_PRIVATE, static_cast<void*>(&t));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpWorker::OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<void*>(&t));
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpWorker::OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, static_cast<void*>(&t));
   // Stops early only when the length is announced; OnBody counts the rest.
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBodyBytes));
 
@@ -177,9 +181,25 @@ void HttpWorker::Finish(std::shared_ptr<HttpTransfer> transfer, CURLcode code) {
   curl_multi_remove_handle(multi_, easy);
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  long version = CURL_HTTP_VERSION_NONE;
+  curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version);
+  // HTTP/2 and later frame every body; HTTP/1 marks its end by a length or chunks.
+  const bool framed = version >= CURL_HTTP_VERSION_2_0;
+  transfer->closeDelimited = !framed && !transfer->chunked && transfer->expected.load(std::memory_order_relaxed) < 0;
   transfer->Complete(code, status);
   // Last, so the owner sees the outcome before any slow part of the clean-up.
   curl_easy_cleanup(easy);
+}
+
+size_t HttpWorker::OnHeader(char* data, size_t size, size_t count, void* user) {
+  HttpTransfer& t = *static_cast<HttpTransfer*>(user);
+  const size_t length = size * count;
+  std::string line(data, length);
+  std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
+  // Every answer of a redirect chain starts with its status line.
+  if (line.rfind("http/", 0) == 0) t.chunked = false;
+  if (line.rfind("transfer-encoding:", 0) == 0 && line.find("chunked") != std::string::npos) t.chunked = true;
+  return length;
 }
 
 size_t HttpWorker::OnBody(char* data, size_t size, size_t count, void* user) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/engine/PendingWork.h"
 #include "platform/net/HttpRequest.h"
 
 namespace engine {
@@ -16,7 +17,7 @@ Clock::time_point lastFrame{};
 }  // namespace
 
 void NetPacing::PaceFrame(double frameSeconds) {
-  if (HttpRequest::PendingCount() <= 0 || !(frameSeconds > 0)) {
+  if (HttpRequest::PendingCount() + PendingWork::Count() <= 0 || !(frameSeconds > 0)) {
     lastFrame = Clock::now();
     return;
   }

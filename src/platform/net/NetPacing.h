@@ -8,7 +8,7 @@ namespace engine {
 // time-outs. Called once per frame by headless frame loops.
 class NetPacing {
  public:
-  // While a request is pending, holds the frame to about `frameSeconds` of real time
+  // While a request or other background work is pending, holds the frame to about `frameSeconds` of real time
   // (counting the time the frame itself took); otherwise returns at once.
   static void PaceFrame(double frameSeconds);
 };
