@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/SampleBuffer.h"
+
 namespace engine {
 
 // A sound held in memory: interleaved float samples, any rate and channel count.
@@ -26,6 +28,9 @@ class AudioClip {
   // Takes ownership of already interleaved samples; a partial last frame is dropped.
   static std::shared_ptr<AudioClip> FromSamples(std::string name, std::vector<float> samples,
                                                 int channels, int frequency);
+  // Takes the buffer a decoder wrote, without copying it.
+  static std::shared_ptr<AudioClip> FromBuffer(std::string name, SampleBuffer samples, int channels,
+                                               int frequency);
 
   const std::string& name() const { return name_; }
   int frequency() const { return frequency_; }
@@ -48,14 +53,14 @@ class AudioClip {
     return SetData(std::span<const float>(in, valueCount), offsetFrames);
   }
 
-  std::span<const float> data() const { return data_; }
-  std::span<float> data() { return data_; }
+  std::span<const float> data() const { return data_.span(); }
+  std::span<float> data() { return data_.span(); }
 
  private:
-  AudioClip(std::string name, std::vector<float> samples, int channels, int frequency);
+  AudioClip(std::string name, SampleBuffer samples, int channels, int frequency);
 
   std::string name_;
-  std::vector<float> data_;
+  SampleBuffer data_;
   int channels_;
   int frequency_;
   int64_t frames_;

@@ -1,148 +1,495 @@
 #include "platform/audio/AudioDecoder.h"
 
+#include <fcntl.h>
+#include <mpg123.h>
 #include <sndfile.h>
-#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstring>
-#include <fstream>
-#include <new>
+#include <optional>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "platform/engine/Log.h"
 
 namespace engine {
 namespace {
 
-// libsndfile reads through these callbacks so a download never touches the disk.
-struct MemoryFile {
+std::atomic<double> maxSeconds{AudioDecoder::kDefaultMaxSeconds};
+std::atomic<int64_t> maxClipBytes{AudioDecoder::kDefaultMaxClipBytes};
+
+// The encoded bytes, read by every back end through the callbacks below, so a download
+// never touches the disk and a watcher sees how far the decode has come.
+struct Source {
   const uint8_t* bytes;
-  sf_count_t size;
-  sf_count_t position;
+  int64_t size;
+  int64_t position = 0;
+  DecodeWatch* watch = nullptr;
+
+  size_t Read(void* out, size_t count) {
+    if (position >= size) return 0;
+    const auto n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), size - position));
+    std::memcpy(out, bytes + position, n);
+    position += static_cast<int64_t>(n);
+    if (watch) watch->consumed.store(position, std::memory_order_relaxed);
+    return n;
+  }
+  int64_t Seek(int64_t offset, int whence) {
+    int64_t base = 0;
+    if (whence == SEEK_CUR) base = position;
+    if (whence == SEEK_END) base = size;
+    const int64_t target = base + offset;
+    if (target < 0) return -1;
+    position = target;
+    return position;
+  }
+  bool Cancelled() const { return watch && watch->cancel.load(std::memory_order_relaxed); }
 };
 
-sf_count_t MemoryLength(void* user) { return static_cast<MemoryFile*>(user)->size; }
-
-sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
-  auto* f = static_cast<MemoryFile*>(user);
-  sf_count_t base = 0;
-  if (whence == SEEK_CUR) base = f->position;
-  if (whence == SEEK_END) base = f->size;
-  const sf_count_t target = base + offset;
-  if (target < 0) return -1;
-  f->position = target;
-  return f->position;
+DecodeResult Failure(DecodeStatus status, std::string reason) {
+  DecodeResult result;
+  result.status = status;
+  result.reason = std::move(reason);
+  return result;
 }
 
-sf_count_t MemoryRead(void* out, sf_count_t count, void* user) {
-  auto* f = static_cast<MemoryFile*>(user);
-  if (count <= 0 || f->position >= f->size) return 0;
-  const sf_count_t n = std::min(count, f->size - f->position);
-  std::memcpy(out, f->bytes + f->position, static_cast<size_t>(n));
-  f->position += n;
-  return n;
+std::string MinutesText(double seconds) {
+  const double minutes = seconds / 60.0;
+  return minutes == std::floor(minutes) ? fmt::format("{} minutes", static_cast<int64_t>(minutes))
+                                        : fmt::format("{:.1f} minutes", minutes);
 }
 
-sf_count_t MemoryWrite(const void*, sf_count_t, void*) { return 0; }
+// Where decoded frames go: the clip's own memory, sized once from the length the stream
+// declares (bounded by the caps) and grown in place only when a stream runs past it.
+class Sink {
+ public:
+  Sink(int channels, int rate, int64_t declaredFrames) : channels_(channels), rate_(rate), declared_(declaredFrames) {
+    const double seconds = maxSeconds.load(std::memory_order_relaxed);
+    const int64_t byBytes = maxClipBytes.load(std::memory_order_relaxed) / (int64_t{4} * channels);
+    capFrames_ = std::min(static_cast<int64_t>(seconds * rate), byBytes);
+  }
 
-sf_count_t MemoryTell(void* user) { return static_cast<MemoryFile*>(user)->position; }
+  // Refuses a declared length past the caps before any memory is taken.
+  std::optional<DecodeResult> Begin() {
+    if (declared_ > capFrames_) return TooLong();
+    constexpr int64_t kSlackFrames = 8192;
+    const int64_t first = declared_ > 0 ? declared_ + kSlackFrames : int64_t{60} * rate_;
+    if (!buffer_.Reserve(static_cast<size_t>(std::min(first, capFrames_ + kSlackFrames)) * channels_)) {
+      return Failure(DecodeStatus::OutOfMemory, "out of memory");
+    }
+    return std::nullopt;
+  }
 
-std::shared_ptr<AudioClip> Fail(const std::string& name, const std::string& reason,
-                                std::string* why) {
-  Log::Format("AudioDecoder: cannot decode \"{}\": {}", name, reason);
-  if (why) *why = reason;
-  return nullptr;
+  // Room for at least `wanted` more frames; null when the memory cannot be had.
+  float* Room(int64_t wanted, int64_t& frames) {
+    const size_t need = (static_cast<size_t>(used_) + static_cast<size_t>(wanted)) * channels_;
+    if (need > buffer_.capacity()) {
+      const size_t doubled = std::max(need, buffer_.capacity() * 2);
+      const size_t capped = std::min(doubled, static_cast<size_t>(capFrames_ + wanted) * channels_);
+      if (!buffer_.Reserve(std::max(capped, need))) return nullptr;
+    }
+    frames = static_cast<int64_t>(buffer_.capacity() / channels_) - used_;
+    return buffer_.data() + static_cast<size_t>(used_) * channels_;
+  }
+  void Commit(int64_t frames) { used_ += frames; }
+  bool PastCap() const { return used_ > capFrames_; }
+  int64_t used() const { return used_; }
+  int64_t declared() const { return declared_; }
+
+  DecodeResult TooLong() const {
+    const double seconds = maxSeconds.load(std::memory_order_relaxed);
+    if (static_cast<int64_t>(seconds * rate_) <= capFrames_) {
+      return Failure(DecodeStatus::TooLong, "the song is longer than " + MinutesText(seconds));
+    }
+    return Failure(DecodeStatus::TooLong,
+                   fmt::format("its samples would take more than {} MB", maxClipBytes.load() >> 20));
+  }
+
+  DecodeResult Finish(std::string name, bool whole) {
+    if (PastCap()) return TooLong();
+    if (used_ == 0) return Failure(DecodeStatus::NotAudio, "no audio frames could be decoded");
+    buffer_.SetSize(static_cast<size_t>(used_) * channels_);
+    buffer_.ShrinkToFit();
+    DecodeResult result;
+    result.clip = AudioClip::FromBuffer(std::move(name), std::move(buffer_), channels_, rate_);
+    if (!result.clip) return Failure(DecodeStatus::Unsupported, "unusable clip shape");
+    result.status = DecodeStatus::Ok;
+    result.whole = whole;
+    return result;
+  }
+
+ private:
+  int channels_;
+  int rate_;
+  int64_t declared_;
+  int64_t capFrames_;
+  int64_t used_ = 0;
+  SampleBuffer buffer_;
+};
+
+std::optional<DecodeResult> CheckShape(int channels, long rate) {
+  if (channels < 1 || channels > AudioClip::kMaxChannels || rate < AudioClip::kMinFrequency ||
+      rate > AudioClip::kMaxFrequency) {
+    return Failure(DecodeStatus::Unsupported,
+                   fmt::format("unsupported shape: {} channels at {} Hz", channels, rate));
+  }
+  return std::nullopt;
 }
 
-// A damaged header may claim any length, so the first reservation is bounded and
-// the buffer grows with what is actually decoded.
-size_t FirstReservation(const SF_INFO& info) {
-  constexpr sf_count_t kTenMinutesAt48k = 10 * 60 * 48000;
-  const sf_count_t frames = std::clamp<sf_count_t>(info.frames, 0, kTenMinutesAt48k);
-  return static_cast<size_t>(frames) * static_cast<size_t>(info.channels);
+// A decode that ends short of what the header declared lost its tail. A few frames of
+// slack cover encoder padding.
+bool ReachedDeclared(int64_t decoded, int64_t declared) {
+  if (declared <= 0) return true;
+  const int64_t slack = std::max<int64_t>(4096, declared / 1000);
+  return decoded + slack >= declared;
 }
 
-// A song is tens of megabytes written once from start to end; in 2 MB pages the
-// kernel faults it in a few dozen times instead of some sixteen thousand.
-void AdviseHugePages(void* data, size_t bytes) {
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  const auto begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+// --- format sniffing -------------------------------------------------------------------
+
+bool LooksLikeMp3(const uint8_t* b, size_t size) {
+  if (size >= 10 && std::memcmp(b, "ID3", 3) == 0) return true;
+  if (size < 4 || b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return false;
+  const int version = (b[1] >> 3) & 3, layer = (b[1] >> 1) & 3;
+  const int bitrate = b[2] >> 4, rate = (b[2] >> 2) & 3;
+  return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
+}
+
+bool LooksLikeVorbis(const uint8_t* b, size_t size) {
+  if (size < 28 || std::memcmp(b, "OggS", 4) != 0) return false;
+  const size_t packet = 27 + static_cast<size_t>(b[26]);
+  return size >= packet + 7 && std::memcmp(b + packet, "\x01vorbis", 7) == 0;
+}
+
+// The stream's last page is whole and carries the end-of-stream mark.
+bool OggEndsWhole(const uint8_t* b, size_t size) {
+  constexpr size_t kMaxPage = 27 + 255 + 255 * 255;
+  const size_t from = size > kMaxPage ? size - kMaxPage : 0;
+  for (size_t at = size >= 27 ? size - 27 : 0;; --at) {
+    if (std::memcmp(b + at, "OggS", 4) == 0 && b[at + 4] == 0) {
+      const size_t segments = b[at + 26];
+      if (at + 27 + segments <= size) {
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += b[at + 27 + i];
+        const size_t end = at + 27 + segments + body;
+        if (end == size) return (b[at + 5] & 0x04) != 0;
+      }
+    }
+    if (at == from) return false;
+  }
+}
+
+// The frame count of a Xing or Info header in the first frame, as encoders write it; 0
+// when there is none (the length is then only an estimate and proves nothing).
+int64_t Mp3DeclaredFrames(const uint8_t* b, size_t size) {
+  size_t at = 0;
+  if (size >= 10 && std::memcmp(b, "ID3", 3) == 0) {
+    at = 10 + ((size_t{b[6]} & 0x7F) << 21 | (size_t{b[7]} & 0x7F) << 14 | (size_t{b[8]} & 0x7F) << 7 |
+               (size_t{b[9]} & 0x7F));
+    if (b[5] & 0x10) at += 10;
+  }
+  if (at + 4 > size || b[at] != 0xFF || (b[at + 1] & 0xE0) != 0xE0) return 0;
+  const bool mpeg1 = ((b[at + 1] >> 3) & 3) == 3;
+  const bool layer3 = ((b[at + 1] >> 1) & 3) == 1;
+  const bool mono = (b[at + 3] >> 6) == 3;
+  if (!layer3) return 0;
+  const size_t side = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+  const size_t tag = at + 4 + side;
+  if (tag + 12 > size) return 0;
+  if (std::memcmp(b + tag, "Xing", 4) != 0 && std::memcmp(b + tag, "Info", 4) != 0) return 0;
+  if ((b[tag + 7] & 0x01) == 0) return 0;
+  const int64_t frames = int64_t{b[tag + 8]} << 24 | int64_t{b[tag + 9]} << 16 | int64_t{b[tag + 10]} << 8 | b[tag + 11];
+  // Less the header frame itself and the encoder's delay and padding, at most a few frames.
+  return std::max<int64_t>(0, frames - 3) * (mpeg1 ? 1152 : 576);
+}
+
+// A RIFF file shorter than its own header says was cut.
+bool RiffIsWhole(const uint8_t* b, size_t size) {
+  if (size < 12 || std::memcmp(b, "RIFF", 4) != 0) return true;
+  const uint64_t declared = uint64_t{b[4]} | uint64_t{b[5]} << 8 | uint64_t{b[6]} << 16 | uint64_t{b[7]} << 24;
+  return size >= declared + 8;
+}
+
+// --- MP3 through libmpg123 -------------------------------------------------------------
+
+mpg123_ssize_t Mp3Read(void* user, void* out, size_t count) {
+  return static_cast<mpg123_ssize_t>(static_cast<Source*>(user)->Read(out, count));
+}
+off_t Mp3Seek(void* user, off_t offset, int whence) {
+  return static_cast<off_t>(static_cast<Source*>(user)->Seek(offset, whence));
+}
+
+bool Mp3Ready() {
+  static const bool ready = mpg123_init() == MPG123_OK;
+  return ready;
+}
+
+// Nothing when libmpg123 cannot open the bytes; libsndfile gets them then.
+std::optional<DecodeResult> DecodeMp3(Source& source, const std::string& name) {
+  if (!Mp3Ready()) return std::nullopt;
+  int error = MPG123_OK;
+  mpg123_handle* mh = mpg123_new(nullptr, &error);
+  if (!mh) return std::nullopt;
+  struct Closer {
+    mpg123_handle* mh;
+    ~Closer() {
+      mpg123_close(mh);
+      mpg123_delete(mh);
+    }
+  } closer{mh};
+  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  mpg123_format_none(mh);
+  const long* rates = nullptr;
+  size_t rateCount = 0;
+  mpg123_rates(&rates, &rateCount);
+  for (size_t i = 0; i < rateCount; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+  if (mpg123_replace_reader_handle(mh, Mp3Read, Mp3Seek, nullptr) != MPG123_OK) return std::nullopt;
+  if (mpg123_open_handle(mh, &source) != MPG123_OK) return std::nullopt;
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32) {
+    return std::nullopt;
+  }
+  if (auto bad = CheckShape(channels, rate)) return bad;
+
+  const int64_t declared = Mp3DeclaredFrames(source.bytes, static_cast<size_t>(source.size));
+  // Without a Xing header the library's length is a guess from the file size: good for
+  // sizing the buffer, useless as proof of a whole file.
+  const off_t guess = mpg123_length(mh);
+  Sink sink(channels, static_cast<int>(rate), declared > 0 ? declared : std::max<int64_t>(0, guess));
+  if (auto refused = sink.Begin()) return refused;
+  constexpr int64_t kChunk = 1152 * 16;
+  for (;;) {
+    if (source.Cancelled()) return Failure(DecodeStatus::Cancelled, "cancelled");
+    int64_t room = 0;
+    float* out = sink.Room(kChunk, room);
+    if (!out) return Failure(DecodeStatus::OutOfMemory, "out of memory");
+    size_t bytes = 0;
+    const int r = mpg123_read(mh, out, static_cast<size_t>(room) * channels * sizeof(float), &bytes);
+    sink.Commit(static_cast<int64_t>(bytes / (sizeof(float) * channels)));
+    if (sink.PastCap()) return sink.TooLong();
+    if (r == MPG123_OK) continue;
+    if (r == MPG123_NEW_FORMAT) {
+      long newRate = 0;
+      int newChannels = 0, newEncoding = 0;
+      mpg123_getformat(mh, &newRate, &newChannels, &newEncoding);
+      if (newRate == rate && newChannels == channels && newEncoding == encoding) continue;
+    }
+    // MPG123_DONE, or damage the library cannot step over: keep what decoded.
+    break;
+  }
+  const bool whole = ReachedDeclared(sink.used(), declared);
+  return sink.Finish(name, whole);
+}
+
+// --- Ogg Vorbis through libvorbisfile -------------------------------------------------
+
+size_t OggRead(void* out, size_t size, size_t count, void* user) {
+  if (size == 0) return 0;
+  return static_cast<Source*>(user)->Read(out, size * count) / size;
+}
+int OggSeek(void* user, ogg_int64_t offset, int whence) {
+  return static_cast<Source*>(user)->Seek(offset, whence) < 0 ? -1 : 0;
+}
+long OggTell(void* user) { return static_cast<long>(static_cast<Source*>(user)->position); }
+
+std::optional<DecodeResult> DecodeVorbis(Source& source, const std::string& name) {
+  OggVorbis_File vf;
+  const ov_callbacks callbacks{OggRead, OggSeek, nullptr, OggTell};
+  if (ov_open_callbacks(&source, &vf, nullptr, 0, callbacks) < 0) return std::nullopt;
+  struct Closer {
+    OggVorbis_File* vf;
+    ~Closer() { ov_clear(vf); }
+  } closer{&vf};
+  const vorbis_info* info = ov_info(&vf, -1);
+  if (!info) return std::nullopt;
+  const int channels = info->channels;
+  const long rate = info->rate;
+  if (auto bad = CheckShape(channels, rate)) return bad;
+  const ogg_int64_t total = ov_pcm_total(&vf, -1);
+  Sink sink(channels, static_cast<int>(rate), total > 0 ? total : 0);
+  if (auto refused = sink.Begin()) return refused;
+
+  constexpr int kChunk = 4096;
+  int section = 0;
+  for (;;) {
+    if (source.Cancelled()) return Failure(DecodeStatus::Cancelled, "cancelled");
+    float** pcm = nullptr;
+    const long got = ov_read_float(&vf, &pcm, kChunk, &section);
+    if (got == OV_HOLE) continue;
+    if (got <= 0) break;
+    // A chained stream that changes shape is cut where it changes.
+    const vorbis_info* link = ov_info(&vf, section);
+    if (!link || link->channels != channels || link->rate != rate) break;
+    int64_t room = 0;
+    float* out = sink.Room(got, room);
+    if (!out) return Failure(DecodeStatus::OutOfMemory, "out of memory");
+    if (channels == 2) {
+      const float* left = pcm[0];
+      const float* right = pcm[1];
+      for (long i = 0; i < got; ++i) {
+        out[2 * i] = left[i];
+        out[2 * i + 1] = right[i];
+      }
+    } else {
+      for (int c = 0; c < channels; ++c) {
+        const float* in = pcm[c];
+        for (long i = 0; i < got; ++i) out[i * channels + c] = in[i];
+      }
+    }
+    sink.Commit(got);
+    if (sink.PastCap()) return sink.TooLong();
+  }
+  const bool whole = OggEndsWhole(source.bytes, static_cast<size_t>(source.size)) &&
+                     ReachedDeclared(sink.used(), total > 0 ? total : 0);
+  return sink.Finish(name, whole);
+}
+
+// --- everything else through libsndfile -----------------------------------------------
+
+sf_count_t SfLength(void* user) { return static_cast<Source*>(user)->size; }
+sf_count_t SfSeek(sf_count_t offset, int whence, void* user) {
+  return static_cast<Source*>(user)->Seek(offset, whence);
+}
+sf_count_t SfRead(void* out, sf_count_t count, void* user) {
+  if (count <= 0) return 0;
+  return static_cast<sf_count_t>(static_cast<Source*>(user)->Read(out, static_cast<size_t>(count)));
+}
+sf_count_t SfWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t SfTell(void* user) { return static_cast<Source*>(user)->position; }
+
+DecodeResult DecodeSndfile(Source& source, const std::string& name) {
+  SF_VIRTUAL_IO io{SfLength, SfSeek, SfRead, SfWrite, SfTell};
+  SF_INFO info{};
+  SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &source);
+  if (sf == nullptr) return Failure(DecodeStatus::NotAudio, sf_strerror(nullptr));
+  struct Closer {
+    SNDFILE* sf;
+    ~Closer() { sf_close(sf); }
+  } closer{sf};
+  if (auto bad = CheckShape(info.channels, info.samplerate)) return *bad;
+  // A truncated MP3 still reports its full length here, so that length is only a size
+  // hint, and the decode reads until nothing comes.
+  const bool mp3 = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+  const bool flac = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
+  Sink sink(info.channels, info.samplerate, std::max<sf_count_t>(0, info.frames));
+  if (auto refused = sink.Begin()) return *refused;
+  constexpr int64_t kChunk = 16384;
+  for (;;) {
+    if (source.Cancelled()) return Failure(DecodeStatus::Cancelled, "cancelled");
+    int64_t room = 0;
+    float* out = sink.Room(kChunk, room);
+    if (!out) return Failure(DecodeStatus::OutOfMemory, "out of memory");
+    const sf_count_t got = sf_readf_float(sf, out, std::min<int64_t>(room, kChunk * 4));
+    if (got <= 0) break;
+    sink.Commit(got);
+    if (sink.PastCap()) return sink.TooLong();
+  }
+  bool whole = RiffIsWhole(source.bytes, static_cast<size_t>(source.size));
+  if (flac && !mp3) whole = whole && ReachedDeclared(sink.used(), info.frames);
+  return sink.Finish(name, whole);
 }
 
 }  // namespace
 
-std::shared_ptr<AudioClip> AudioDecoder::Decode(const uint8_t* bytes, size_t size, std::string name,
-                                                std::string* why) {
-  if (bytes == nullptr || size == 0) return Fail(name, "no data", why);
-
-  SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
-  MemoryFile file{bytes, static_cast<sf_count_t>(size), 0};
-  SF_INFO info{};
-  SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file);
-  if (sf == nullptr) return Fail(name, sf_strerror(nullptr), why);
-
-  std::vector<float> samples;
-  std::string failure;
-  if (info.channels < 1 || info.channels > AudioClip::kMaxChannels ||
-      info.samplerate < AudioClip::kMinFrequency || info.samplerate > AudioClip::kMaxFrequency) {
-    failure = "unsupported shape: " + std::to_string(info.channels) + " channels at " +
-              std::to_string(info.samplerate) + " Hz";
-  } else {
-    try {
-      // A truncated MP3 still reports its full length, so read until nothing comes.
-      constexpr sf_count_t kChunkFrames = 16384;
-      const size_t chunkValues = static_cast<size_t>(kChunkFrames) * info.channels;
-      samples.reserve(FirstReservation(info) + chunkValues);
-      AdviseHugePages(samples.data(), samples.capacity() * sizeof(float));
-      size_t used = 0;
-      for (;;) {
-        if (samples.size() < used + chunkValues) samples.resize(used + chunkValues);
-        const sf_count_t got = sf_readf_float(sf, samples.data() + used, kChunkFrames);
-        if (got <= 0) break;
-        used += static_cast<size_t>(got) * info.channels;
-      }
-      samples.resize(used);
-      if (used == 0) failure = "no audio frames could be decoded";
-    } catch (const std::bad_alloc&) {
-      failure = "out of memory";
-    }
+const char* DecodeStatusName(DecodeStatus status) {
+  switch (status) {
+    case DecodeStatus::Ok: return "Ok";
+    case DecodeStatus::NoData: return "NoData";
+    case DecodeStatus::NotAudio: return "NotAudio";
+    case DecodeStatus::Unsupported: return "Unsupported";
+    case DecodeStatus::TooLong: return "TooLong";
+    case DecodeStatus::OutOfMemory: return "OutOfMemory";
+    case DecodeStatus::Unreadable: return "Unreadable";
+    case DecodeStatus::Cancelled: return "Cancelled";
   }
-  sf_close(sf);
-  if (!failure.empty()) return Fail(name, failure, why);
-
-  if (samples.capacity() - samples.size() > samples.size() / 8) samples.shrink_to_fit();
-  auto clip =
-      AudioClip::FromSamples(std::move(name), std::move(samples), info.channels, info.samplerate);
-  if (!clip && why) *why = "unusable clip shape";
-  return clip;
+  return "?";
 }
 
-std::shared_ptr<AudioClip> AudioDecoder::DecodeFile(const std::filesystem::path& path,
-                                                    std::string* why) {
-  const std::string name = path.stem().string();
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (!std::filesystem::exists(status)) return Fail(name, "no such file " + path.string(), why);
-  if (std::filesystem::is_directory(status)) {
-    return Fail(name, path.string() + " is a folder", why);
+void AudioDecoder::SetMaxSeconds(double seconds) {
+  maxSeconds.store(seconds > 0 ? seconds : kDefaultMaxSeconds, std::memory_order_relaxed);
+}
+double AudioDecoder::MaxSeconds() { return maxSeconds.load(std::memory_order_relaxed); }
+void AudioDecoder::SetMaxClipBytes(int64_t bytes) {
+  maxClipBytes.store(bytes > 0 ? bytes : kDefaultMaxClipBytes, std::memory_order_relaxed);
+}
+int64_t AudioDecoder::MaxClipBytes() { return maxClipBytes.load(std::memory_order_relaxed); }
+
+DecodeResult AudioDecoder::Read(const uint8_t* bytes, size_t size, std::string name, DecodeWatch* watch) {
+  if (bytes == nullptr || size == 0) return Failure(DecodeStatus::NoData, "no data");
+  if (watch) watch->inputBytes.store(static_cast<int64_t>(size), std::memory_order_relaxed);
+  Source source{bytes, static_cast<int64_t>(size), 0, watch};
+  std::optional<DecodeResult> result;
+  if (LooksLikeVorbis(bytes, size)) {
+    result = DecodeVorbis(source, name);
+  } else if (LooksLikeMp3(bytes, size)) {
+    result = DecodeMp3(source, name);
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail(name, "cannot open " + path.string(), why);
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size < 0) return Fail(name, "cannot read " + path.string(), why);
+  if (result) return std::move(*result);
+  source.position = 0;
+  return DecodeSndfile(source, name);
+}
+
+DecodeResult AudioDecoder::ReadFile(const std::filesystem::path& path, std::string name, DecodeWatch* watch) {
+  // Non-blocking, so a pipe put where a song was cannot hold the open; only a plain
+  // file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return Failure(DecodeStatus::Unreadable, "no such file " + path.string());
+    return Failure(DecodeStatus::Unreadable, "cannot open " + path.string() + ": " + std::strerror(errno));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Failure(DecodeStatus::Unreadable, "cannot read " + path.string());
+  if (S_ISDIR(st.st_mode)) return Failure(DecodeStatus::Unreadable, path.string() + " is a folder");
+  if (!S_ISREG(st.st_mode)) return Failure(DecodeStatus::Unreadable, path.string() + " is not a plain file");
+  if (st.st_size > kMaxFileBytes) {
+    return Failure(DecodeStatus::TooLong, fmt::format("the file is larger than {} MB", kMaxFileBytes >> 20));
+  }
   std::vector<uint8_t> bytes;
   try {
-    bytes.resize(static_cast<size_t>(size));
+    bytes.resize(static_cast<size_t>(st.st_size));
   } catch (const std::bad_alloc&) {
-    return Fail(name, "out of memory reading " + path.string(), why);
+    return Failure(DecodeStatus::OutOfMemory, "out of memory reading " + path.string());
   }
-  in.read(reinterpret_cast<char*>(bytes.data()), size);
-  if (in.gcount() != size) return Fail(name, "cannot read " + path.string(), why);
-  return Decode(bytes.data(), bytes.size(), name, why);
+  size_t have = 0;
+  while (have < bytes.size()) {
+    if (watch && watch->cancel.load(std::memory_order_relaxed)) return Failure(DecodeStatus::Cancelled, "cancelled");
+    const ssize_t n = ::read(fd, bytes.data() + have, std::min<size_t>(bytes.size() - have, size_t{1} << 20));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Failure(DecodeStatus::Unreadable, "cannot read " + path.string() + ": " + std::strerror(errno));
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
+  }
+  bytes.resize(have);
+  return Read(bytes.data(), bytes.size(), std::move(name), watch);
+}
+
+std::shared_ptr<AudioClip> AudioDecoder::Decode(const uint8_t* bytes, size_t size, std::string name,
+                                                std::string* why) {
+  const std::string shown = name;
+  DecodeResult result = Read(bytes, size, std::move(name));
+  if (result.clip) return result.clip;
+  Log::Format("AudioDecoder: cannot decode \"{}\": {}", shown, result.reason);
+  if (why) *why = result.reason;
+  return nullptr;
+}
+
+std::shared_ptr<AudioClip> AudioDecoder::DecodeFile(const std::filesystem::path& path, std::string* why) {
+  const std::string name = path.stem().string();
+  DecodeResult result = ReadFile(path, name);
+  if (result.clip) return result.clip;
+  Log::Format("AudioDecoder: cannot decode \"{}\": {}", name, result.reason);
+  if (why) *why = result.reason;
+  return nullptr;
 }
 
 }  // namespace engine
