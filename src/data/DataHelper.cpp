@@ -18,6 +18,7 @@
 #include "gameplay/GameCore.h"
 #include "gameplay/SpectrumHelper.h"
 #include "platform/audio/AudioDecoder.h"
+#include "platform/audio/AudioLoadJob.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 #include "platform/net/HttpRequest.h"
@@ -45,13 +46,25 @@ constexpr float kAttemptTimeOut = 3.0f;
 constexpr double kRetryPauseSeconds = 1.0;
 constexpr float kOpenTimeOut = 3.0f;
 constexpr int kTempNameTries = 100;
+// NAME_MAX of the file systems the game runs on, less room for the temporary file's
+// ".name.partN" while it is written.
+constexpr size_t kMaxFileNameBytes = 255 - 16;
 
 void Done(const DataHelper::AudioDone& done, WWWStatus status, std::shared_ptr<AudioClip> clip = nullptr) {
   if (done) done(static_cast<int>(status), std::move(clip));
 }
 
-void Progress(const DataHelper::ContentProgress& progress, ProcessStatus phase, float fraction) {
-  if (progress) progress(static_cast<int>(phase), fraction);
+void Progress(const DataHelper::ContentProgress& progress, ProcessStatus phase, float fraction,
+              DataHelper::ContentAmount amount) {
+  if (progress) progress(static_cast<int>(phase), fraction, amount);
+}
+
+// Longest name or address quoted in a log line.
+constexpr size_t kShownChars = 200;
+
+std::string ShownName(const std::string& text) {
+  if (text.size() <= kShownChars) return text;
+  return text.substr(0, kShownChars) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 // Progress steps are measured in double precision, the precision the thresholds were tuned at.
@@ -65,6 +78,10 @@ std::string RefusalOf(const std::string& name) {
   if (name == "." || name == "..") return "it names a folder";
   if (name.find_first_of("/\\") != std::string::npos) return "it contains a path separator";
   if (name.find('\0') != std::string::npos) return "it contains a NUL character";
+  if (name.size() > kMaxFileNameBytes) {
+    return "is too long for a file name (" + std::to_string(name.size()) + " bytes, at most " +
+           std::to_string(kMaxFileNameBytes) + ")";
+  }
   return {};
 }
 
@@ -77,27 +94,6 @@ bool Exists(const fs::path& path) {
 bool IsPlainFile(const fs::path& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec);
-}
-
-// Bytes outside the unreserved set are escaped, so '#', '?' or '%' in a picked file's name
-// stay part of the path.
-std::string FileUrl(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  url.reserve(url.size() + path.size());
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                       byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
-    if (plain) {
-      url += c;
-    } else {
-      url += '%';
-      url += kHex[byte >> 4];
-      url += kHex[byte & 0x0F];
-    }
-  }
-  return url;
 }
 
 // A cache file is one whose directory entry lies directly in the data folder; a song the
@@ -265,16 +261,24 @@ engine::Coroutine DataHelper::GetContentOnce(ContentType type, std::string url, 
   Log::Write("check file '" + fileName + "' has been downloaded???");
   float stall = 0.0f;
   float last = 0.0f;
+  int64_t lastBytes = 0;
   if (const std::string refusal = RefusalOf(fileName); !refusal.empty()) {
-    Log::Error("Load '" + fileName + "' is refused: the cache file name " + refusal);
-    Done(actionOnDone, WWWStatus::UrlNotExit);
+    Log::Error("Load '" + ShownName(fileName) + "' is refused: the cache file name " + refusal);
+    Done(actionOnDone, WWWStatus::BadFileName);
     co_return;
   }
   const fs::path path = fs::path(engine::DataFolder::PersistentDataPath() + "/" + fileName);
 
   if (Exists(path) || url.empty()) {
-    Progress(actionOnProcess, ProcessStatus::Download, 1.0f);
+    Progress(actionOnProcess, ProcessStatus::Download, 1.0f, {});
     co_await LoadFile(type, path.string(), std::move(actionOnDone), std::move(actionOnProcess));
+    co_return;
+  }
+  if (!engine::HttpRequest::IsWebAddress(url)) {
+    // A file:// address would read whatever it names on this machine.
+    Log::Error("Load '" + fileName + "' is refused: only http and https addresses are downloaded, not '" +
+               ShownName(url) + "'");
+    Done(actionOnDone, WWWStatus::UrlNotExit);
     co_return;
   }
   if (!IsConnected()) {
@@ -284,11 +288,15 @@ engine::Coroutine DataHelper::GetContentOnce(ContentType type, std::string url, 
 
   const std::shared_ptr<engine::HttpRequest> request = engine::HttpRequest::Get(url);
   while (!request->isDone() || request->progress() < 1.0f) {
+    // A stall is time in which no byte came, whether or not the server gave a length.
     const float p = request->progress();
-    if (MovedOn(p, last, kDownloadStep)) {
+    const int64_t bytes = request->downloadedBytes();
+    const bool arrived = bytes > lastBytes;
+    if (arrived || MovedOn(p, last, kDownloadStep)) {
       stall = 0.0f;
-      last = p;
-      Progress(actionOnProcess, ProcessStatus::Download, p);
+      last = std::max(last, p);
+      lastBytes = bytes;
+      Progress(actionOnProcess, ProcessStatus::Download, p, {bytes, request->expectedBytes()});
     } else {
       stall += kDownloadPollStall;
     }
@@ -317,8 +325,38 @@ engine::Coroutine DataHelper::GetContentOnce(ContentType type, std::string url, 
     Done(actionOnDone, WWWStatus::UnknowError);
     co_return;
   }
+  auto body = std::make_shared<const std::vector<uint8_t>>(request->TakeBytes());
+  if (request->closeDelimited() && type == ContentType::AudioClip) {
+    // Only the connection's end marked the body's end, and a cut connection looks just
+    // the same: the song must decode to its whole length before it is kept.
+    const std::shared_ptr<engine::AudioLoadJob> check = engine::AudioLoadJob::FromBytes(body, fileName);
+    stall = 0.0f;
+    lastBytes = 0;
+    while (!check->isDone()) {
+      const int64_t consumed = check->consumedBytes();
+      stall = consumed > lastBytes ? 0.0f : stall + kDownloadPollStall;
+      lastBytes = std::max(lastBytes, consumed);
+      if (stall >= timeOut) {
+        Log::Error("Load '" + fileName + "' is time out");
+        Done(actionOnDone, WWWStatus::TimeOut);
+        co_return;
+      }
+      co_await engine::WaitForSeconds(kDownloadPollSeconds);
+    }
+    const engine::DecodeResult& checked = check->result();
+    if (!checked.clip) {
+      Log::Error("Load '" + fileName + "' is not kept: it does not decode (" + checked.reason + ")");
+      Done(actionOnDone, WWWStatus::UnknowError);
+      co_return;
+    }
+    if (!checked.whole) {
+      Log::Error("Load '" + fileName + "' is not kept: the connection closed before the whole song came");
+      Done(actionOnDone, WWWStatus::UrlNotExit);
+      co_return;
+    }
+  }
   std::string writeError;
-  if (!WriteCacheFile(path, request->bytes(), writeError)) {
+  if (!WriteCacheFile(path, *body, writeError)) {
     // No callback: the caller's own watch reports the failure.
     Log::Error("Load '" + fileName + "' cannot be cached: " + writeError);
     co_return;
@@ -331,19 +369,32 @@ engine::Coroutine DataHelper::LoadFile(ContentType type, std::string path, Audio
   Log::Write("Load file '" + path + "'");
   float stall = 0.0f;
   float last = 0.0f;
+  int64_t lastBytes = 0;
   if (!IsPlainFile(path)) {
     Log::Error("Load file '" + path + "' is not found!");
     Done(actionOnDone, WWWStatus::FileNotFound);
     co_return;
   }
+  if (type != ContentType::AudioClip) {
+    Log::Error("File is not Audio Clip!");
+    Done(actionOnDone, WWWStatus::UnknowError);
+    co_return;
+  }
 
-  const std::shared_ptr<engine::HttpRequest> request = engine::HttpRequest::Get(FileUrl(path));
-  while (!request->isDone() || request->progress() < 1.0f) {
-    const float p = request->progress();
-    if (MovedOn(p, last, kOpenStep)) {
-      last = p;
+  // Read and decoded on a thread of its own: the frames go on, and a file that blocks
+  // holds up nothing else.
+  const std::shared_ptr<engine::AudioLoadJob> job =
+      engine::AudioLoadJob::FromFile(path, fs::path(path).filename().string());
+  while (!job->isDone()) {
+    const float p = job->progress();
+    const int64_t consumed = job->consumedBytes();
+    if (consumed > lastBytes) {
+      lastBytes = consumed;
       stall = 0.0f;
-      Progress(actionOnProcess, ProcessStatus::Open, p);
+      if (MovedOn(p, last, kOpenStep)) {
+        last = p;
+        Progress(actionOnProcess, ProcessStatus::Open, p, {consumed, -1});
+      }
     } else {
       stall += engine::Time::deltaTime();
     }
@@ -355,24 +406,19 @@ engine::Coroutine DataHelper::LoadFile(ContentType type, std::string path, Audio
     co_await engine::NextFrame();
   }
 
-  if (const std::string& error = request->error(); !error.empty()) {
-    Log::Error("Load File '" + path + "' throw: " + error);
+  const engine::DecodeResult& result = job->result();
+  if (result.status == engine::DecodeStatus::Unreadable) {
+    Log::Error("Load File '" + path + "' throw: " + result.reason);
     Done(actionOnDone, WWWStatus::UnknowError);
     co_return;
   }
-  if (type != ContentType::AudioClip) {
-    Log::Error("File is not Audio Clip!");
-    Done(actionOnDone, WWWStatus::UnknowError);
-    co_return;
-  }
-  const std::vector<uint8_t>& bytes = request->bytes();
-  std::shared_ptr<AudioClip> clip =
-      engine::AudioDecoder::Decode(bytes.data(), bytes.size(), fs::path(path).filename().string());
+  std::shared_ptr<AudioClip> clip = result.clip;
   if (clip && clip->length() > 0.0) {
-    Progress(actionOnProcess, ProcessStatus::Open, 1.0f);
+    Progress(actionOnProcess, ProcessStatus::Open, 1.0f, {lastBytes, lastBytes});
     Done(actionOnDone, WWWStatus::Success, std::move(clip));
     co_return;
   }
+  Log::Write("Load file '" + path + "' does not decode: " + result.reason);
   // Deleted before the callback, so a caller that retries at once downloads afresh.
   Log::Error("Load file Error -> Delete '" + path + "'");
   if (IsCacheFile(path)) {

@@ -41,8 +41,15 @@ class DataHelper : public engine::Behaviour {
   template <typename T>
   using ContentDone = std::function<void(int status, std::shared_ptr<T> content)>;
   using AudioDone = ContentDone<engine::AudioClip>;
-  // phase is a ProcessStatus value; fraction runs from 0 to 1 within the phase.
-  using ContentProgress = std::function<void(int phase, float fraction)>;
+  // How much of a phase is done: bytes received while downloading (total -1 while the
+  // server has not said), encoded bytes decoded while opening.
+  struct ContentAmount {
+    int64_t done = 0;
+    int64_t total = -1;
+  };
+  // phase is a ProcessStatus value; fraction runs from 0 to 1 within the phase (0 while
+  // the total is unknown).
+  using ContentProgress = std::function<void(int phase, float fraction, ContentAmount amount)>;
   using CatalogDone = std::function<void(std::optional<GameData> data)>;
 
   // Whether any network can be reached.
@@ -65,7 +72,9 @@ class DataHelper : public engine::Behaviour {
   }
   // One attempt: opens the cache file `fileName` when it exists (or url is empty),
   // otherwise downloads into it and reports PasserError without opening it. Gives up
-  // with TimeOut after `timeOut` seconds without 2 % of new progress.
+  // with TimeOut after `timeOut` seconds in which no byte arrived. Only http and https
+  // addresses are downloaded; a file name that cannot be a file of the data folder is
+  // refused with BadFileName.
   template <typename T = engine::AudioClip>
   static engine::Coroutine DoGetContent(std::string url, std::string fileName, float timeOut,
                                         std::type_identity_t<ContentDone<T>> actionOnDone,
@@ -73,8 +82,9 @@ class DataHelper : public engine::Behaviour {
     return GetContentOnce(TypeOf<T>(), std::move(url), std::move(fileName), timeOut,
                           AsAudioDone<T>(std::move(actionOnDone)), std::move(actionOnProcess));
   }
-  // Opens the file at the absolute `path`. A file that does not decode is deleted when
-  // it is a cache file of the data folder, and never anywhere else.
+  // Opens the file at the absolute `path`, decoding it off the main thread. A file that
+  // does not decode is deleted when it is a cache file of the data folder, and never
+  // anywhere else. Gives up with TimeOut after 3 seconds in which the decode did not move.
   template <typename T = engine::AudioClip>
   static engine::Coroutine DoLoadFile(std::string path, std::type_identity_t<ContentDone<T>> actionOnDone,
                                       ContentProgress actionOnProcess) {

@@ -16,6 +16,7 @@ enum class WWWStatus : int {
   PasserError = 405,  // downloaded into the cache, not opened yet
   UrlNotExit = 406,
   UnknowError = 407,
+  BadFileName = 408,  // the cache file name cannot name a file of the data folder
 };
 
 // The phase a progress callback reports.
@@ -38,6 +39,7 @@ inline std::string WWWStatusName(int status) {
     case WWWStatus::PasserError: return "PasserError";
     case WWWStatus::UrlNotExit: return "UrlNotExit";
     case WWWStatus::UnknowError: return "UnknowError";
+    case WWWStatus::BadFileName: return "BadFileName";
   }
   return std::to_string(status);
 }

@@ -321,9 +321,14 @@ engine::Coroutine UIManager::LoadingGame(std::shared_ptr<SongData> song, bool is
     int status = static_cast<int>(WWWStatus::None);
     std::shared_ptr<engine::AudioClip> clip;
     float percent = 0;
+    // Grows whenever the fetch reports new bytes, downloaded or decoded.
+    int64_t moved = 0;
+    int64_t lastDone = 0;
+    int lastPhase = 0;
   };
   auto fetch = std::make_shared<Fetch>();
   float lastPercent = 0, stallTime = 0;
+  int64_t lastMoved = 0;
   co_await engine::WaitForSeconds(0.5);
 
   UILoading* loading = uiLoading;
@@ -335,7 +340,7 @@ engine::Coroutine UIManager::LoadingGame(std::shared_ptr<SongData> song, bool is
       engine::SoundPlayer::SetClip(clip);
     }
   };
-  auto progress = [fetch, loading](int phase, float f) {
+  auto progress = [fetch, loading](int phase, float f, DataHelper::ContentAmount amount) {
     std::string word;
     if (phase == static_cast<int>(ProcessStatus::Download)) {
       word = "Downloading";
@@ -346,7 +351,15 @@ engine::Coroutine UIManager::LoadingGame(std::shared_ptr<SongData> song, bool is
     } else {
       return;
     }
-    if (loading) loading->SetSub(word, fmt::format("{}%", static_cast<int>(fetch->percent)));
+    if (phase != fetch->lastPhase || amount.done > fetch->lastDone) ++fetch->moved;
+    fetch->lastPhase = phase;
+    fetch->lastDone = amount.done;
+    std::string sub = fmt::format("{}%", static_cast<int>(fetch->percent));
+    // Without a length from the server there is no percentage to show, only what came.
+    if (phase == static_cast<int>(ProcessStatus::Download) && amount.total < 0 && f < 1.0f) {
+      sub = fmt::format("{:.1f} MB", static_cast<double>(amount.done) / (1024.0 * 1024.0));
+    }
+    if (loading) loading->SetSub(word, sub);
   };
   engine::CoroutineHandle fetchHandle;
   if (song->isLocal) {
@@ -358,11 +371,14 @@ engine::Coroutine UIManager::LoadingGame(std::shared_ptr<SongData> song, bool is
 
   for (;;) {
     if (fetch->status == static_cast<int>(WWWStatus::None)) {
-      if (fetch->percent - lastPercent < 2) {
+      // Judged on what arrives, so a download of unknown length that keeps moving is
+      // never taken for a lost connection.
+      if (fetch->percent - lastPercent < 2 && fetch->moved == lastMoved) {
         stallTime += 0.5f;
       } else {
         stallTime = 0;
         lastPercent = fetch->percent;
+        lastMoved = fetch->moved;
       }
       if (stallTime >= static_cast<float>(stallLimit)) {
         fetch->status = static_cast<int>(WWWStatus::NoInternet);

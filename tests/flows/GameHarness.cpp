@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +242,21 @@ bool GameHarness::RunUntil(const std::function<bool()>& done, double maxGameSeco
     Tick();
   }
   return true;
+}
+
+bool GameHarness::AwaitWithoutFrames(const std::function<bool()>& done, double maxRealSeconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxRealSeconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+int GameHarness::LogCount(std::string_view line) const {
+  int n = 0;
+  for (const std::string& l : log_) n += l.find(line) != std::string::npos ? 1 : 0;
+  return n;
 }
 
 void GameHarness::RunFor(double gameSeconds) {

@@ -98,6 +98,12 @@ class GameHarness {
   // Ticks until `done` holds (true) or `maxGameSeconds` pass (false).
   bool RunUntil(const std::function<bool()>& done, double maxGameSeconds);
   void RunFor(double gameSeconds);
+  // Waits in real time without running a frame, so the game's clock and its time-outs
+  // stand still, until `done` holds (true) or `maxRealSeconds` pass (false): for what
+  // the network must have done before the game may look again.
+  bool AwaitWithoutFrames(const std::function<bool()>& done, double maxRealSeconds = 30.0);
+  // How many log lines so far contain `line`.
+  int LogCount(std::string_view line) const;
   bool RunUntilState(tovo::UIState s, double maxGameSeconds);
   double Now() const;  // unscaled game seconds since launch
   // Called after every frame the harness runs (observers of the ball, for example).

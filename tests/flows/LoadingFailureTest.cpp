@@ -9,6 +9,7 @@
 #include "FlowContent.h"
 #include "GameHarness.h"
 #include "platform/engine/GameObject.h"
+#include "platform/net/HttpRequest.h"
 #include "ui/UIMainMenu.h"
 #include "ui/UIManager.h"
 
@@ -103,7 +104,8 @@ TEST(LoadingFailureTest, BackToTheMenuWithTheToastAndTheFailureTexts) {
 }
 
 // The loader's first attempt times out, its second one downloads but does not open: this
-// try fails, and the next one plays the cached file.
+// try fails, and the next one plays the cached file. The game's clock runs only between
+// network events, so a slow machine cannot turn the download into a stall.
 TEST(LoadingFailureTest, DownloadOnTheSecondAttemptFailsThisTryAndPlaysTheNext) {
   GameHarness h;
   tovo::GameData catalog = FlowContent::Catalog(h.BaseUrl());
@@ -116,12 +118,18 @@ TEST(LoadingFailureTest, DownloadOnTheSecondAttemptFailsThisTryAndPlaysTheNext) 
   ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 2.0));
   h.ClaimDailyReward();
 
-  // While the first attempt hangs nothing is awaited: no pacing until the retry.
+  // Nothing is awaited while the first attempt hangs, so frames are not held to real time.
   h.SetPacing(false);
+  const std::string attempt = "check file '" + std::string(FlowContent::kFirst) + ".mp3' has been downloaded???";
   ASSERT_TRUE(h.TapPlay(FlowContent::kFirst));
-  ASSERT_TRUE(h.RunUntil([&] { return h.server().requestCount("/stall") == 1; }, 2.0)) << h.Describe();
+  ASSERT_TRUE(h.RunUntil([&] { return h.LogCount(attempt) == 1; }, 2.0)) << h.Describe();
+  ASSERT_TRUE(h.AwaitWithoutFrames([&] { return h.server().requestCount("/stall") == 1; })) << h.Describe();
   h.server().SetFile("/flaky.wav", FlowContent::Audio(), "audio/wav");
   ASSERT_TRUE(h.RunUntil([&] { return h.Logged("Try again!!!"); }, 5.0)) << h.Describe();
+  ASSERT_TRUE(h.RunUntil([&] { return h.LogCount(attempt) == 2; }, 2.0)) << h.Describe();
+  // The second download runs while the game's clock stands still.
+  ASSERT_TRUE(h.AwaitWithoutFrames([] { return engine::HttpRequest::PendingCount() == 0; })) << h.Describe();
+  EXPECT_EQ(h.server().requestCount("/flaky.wav"), 2);
   h.SetPacing(true);
   ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 3.0)) << h.Describe();
   EXPECT_TRUE(h.Logged("Loading Game error: PasserError")) << h.Describe();

@@ -34,6 +34,9 @@ TEST_F(DownloadFailureTest, FailedDownloadsMapToTheirStatus) {
       {server.url("/status/404"), WWWStatus::UrlNotExit, "Load 's01.mp3': "},
       {server.url("/status/500"), WWWStatus::UrlNotExit, "Load 's01.mp3': "},
       {"http://127.0.0.1:1/s01.mp3", WWWStatus::UrlNotExit, "Load 's01.mp3': "},
+      // Catalog content comes from the web only, whatever the catalog says.
+      {"file:///etc/hostname", WWWStatus::UrlNotExit, "Load 's01.mp3' is refused: only http and https"},
+      {"ftp://127.0.0.1/s01.mp3", WWWStatus::UrlNotExit, "Load 's01.mp3' is refused: only http and https"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -58,15 +61,23 @@ TEST_F(DownloadFailureTest, OfflineWithoutCacheFileAsksNoServer) {
 TEST_F(DownloadFailureTest, FileNamesThatLeaveTheDataFolderAreRefused) {
   server.SetFile("/s01.mp3", SineWav(), "audio/mpeg");
   WriteFile(root() / "x.mp3.keep", "not to be touched");
-  for (const std::string name : {"../x.mp3", "a/b.mp3", "a\\b.mp3", "/tmp/x.mp3", "..", ".", ""}) {
-    SCOPED_TRACE(name);
+  // A code too long for a file name is refused too, with its own status, rather than
+  // failing at the write and being taken for a lost connection.
+  const std::string longest(239, 'n');
+  for (const std::string& name : std::vector<std::string>{"../x.mp3", "a/b.mp3", "a\\b.mp3", "/tmp/x.mp3", "..", ".", "",
+                                                          longest + "x"}) {
+    SCOPED_TRACE(name.size());
     const Outcome out = FetchOnce(server.url("/s01.mp3"), name);
-    EXPECT_EQ(out.statuses, std::vector<int>{Code(WWWStatus::UrlNotExit)});
-    EXPECT_TRUE(LoggedStarting("Load '" + name + "' is refused"));
+    EXPECT_EQ(out.statuses, std::vector<int>{Code(WWWStatus::BadFileName)});
+    EXPECT_TRUE(LoggedStarting("Load '" + name.substr(0, 200))) << name;
   }
   EXPECT_EQ(server.totalRequests(), 0);
   EXPECT_TRUE(Listing(data).empty());
   EXPECT_EQ(Listing(root()).size(), 2u) << "only the data folder and the untouched file";
+
+  const Outcome longestKept = FetchOnce(server.url("/s01.mp3"), longest);
+  EXPECT_EQ(longestKept.statuses, std::vector<int>{Code(WWWStatus::PasserError)});
+  EXPECT_EQ(Listing(data).size(), 1u);
 }
 
 TEST_F(DownloadFailureTest, BodyOverTheSizeCapStoresNothing) {

@@ -79,6 +79,7 @@ inline std::vector<std::string> Listing(const fs::path& dir) {
 // What one content request reported, in order, with the virtual time of each report.
 struct Outcome {
   std::vector<std::pair<int, float>> progress;
+  std::vector<tovo::DataHelper::ContentAmount> amounts;
   std::vector<double> progressAt;
   std::vector<int> statuses;
   double doneAt = -1;
@@ -92,8 +93,9 @@ struct Outcome {
     };
   }
   tovo::DataHelper::ContentProgress Progress() {
-    return [this](int phase, float fraction) {
+    return [this](int phase, float fraction, tovo::DataHelper::ContentAmount amount) {
       progress.emplace_back(phase, fraction);
+      amounts.push_back(amount);
       progressAt.push_back(engine::Time::timeAsDouble());
     };
   }
