@@ -88,6 +88,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, int canvasWidth, int canvasHeig
 
 SdlRenderer::~SdlRenderer() {
   textCache_.Clear();
+  if (frameTexture_ && renderer_) SDL_DestroyTexture(frameTexture_);
   *alive_ = false;
   if (Renderer::Current() == this) Renderer::SetCurrent(nullptr);
 }
@@ -109,7 +110,13 @@ std::shared_ptr<Texture> SdlRenderer::CreateTexture(const Image& image) {
       SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     }
   }
-  return std::make_shared<SdlTexture>(t, w, h, opaque, alive_);
+  auto texture = std::make_shared<SdlTexture>(t, w, h, opaque, alive_);
+  if (software_ && w > 0 && h > 0) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    RasterImage::Premultiply(image.pixels().data(), pixels.size(), pixels.data());
+    texture->SetRasterPixels(std::move(pixels));
+  }
+  return texture;
 }
 
 void SdlRenderer::BeginFrame(Color clear) {
@@ -124,12 +131,57 @@ void SdlRenderer::BeginFrame(Color clear) {
   if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) == 0 && ow > 0 && oh > 0) {
     outputScale_ = std::min(ow / static_cast<float>(canvasWidth_), oh / static_cast<float>(canvasHeight_));
   }
+  rasterFrame_ = false;
+  if (software_ && rasterOn_ && BeginRasterFrame(clear)) return;
   SDL_SetRenderDrawColor(renderer_, Byte(clear.r), Byte(clear.g), Byte(clear.b), 255);
   SDL_RenderClear(renderer_);
 }
 
+bool SdlRenderer::BeginRasterFrame(Color clear) {
+  // The frame covers the letterboxed canvas in output pixels, as SDL places it.
+  SDL_Rect viewport{};
+  float sx = 1, sy = 1;
+  SDL_RenderGetViewport(renderer_, &viewport);
+  SDL_RenderGetScale(renderer_, &sx, &sy);
+  int w = static_cast<int>(viewport.w * sx), h = static_cast<int>(viewport.h * sy);
+  if (w <= 0 || h <= 0) return false;
+  if (!frameTexture_ || w != frameWidth_ || h != frameHeight_) {
+    if (frameTexture_) SDL_DestroyTexture(frameTexture_);
+    frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    frameWidth_ = frameTexture_ ? w : 0;
+    frameHeight_ = frameTexture_ ? h : 0;
+    if (!frameTexture_) {
+      Log::Format("Drawing through SDL: no {}x{} frame texture ({})", w, h, SDL_GetError());
+      rasterOn_ = false;
+      return false;
+    }
+    SDL_SetTextureBlendMode(frameTexture_, SDL_BLENDMODE_NONE);
+  }
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  if (ow != w || oh != h) {
+    // Bars beside a letterboxed canvas.
+    SDL_SetRenderDrawColor(renderer_, Byte(clear.r), Byte(clear.g), Byte(clear.b), 255);
+    SDL_RenderClear(renderer_);
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(frameTexture_, nullptr, &pixels, &pitch) != 0 || !pixels) return false;
+  raster_.Begin(static_cast<uint32_t*>(pixels), pitch / 4, w, h);
+  raster_.Clear(clear);
+  toFrameX_ = w / static_cast<float>(canvasWidth_);
+  toFrameY_ = h / static_cast<float>(canvasHeight_);
+  rasterFrame_ = true;
+  return true;
+}
+
 void SdlRenderer::EndFrame() {
   Flush();
+  if (rasterFrame_) {
+    SDL_UnlockTexture(frameTexture_);
+    SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
+    rasterFrame_ = false;
+  }
   if (renderer_) SDL_RenderPresent(renderer_);
   lastStats_ = stats_;
 }
@@ -184,6 +236,10 @@ void SdlRenderer::DrawWorldQuadRegion(const Sprite& sprite, const Vector3 corner
                                       BlendMode blend) {
   const SdlTexture* texture = TextureOf(&sprite);
   if (!hasCamera_ || !texture || tint.a <= 0.0f) return;
+  if (rasterFrame_) {
+    RasterWorldQuad(*texture, corners, tint, region, blend);
+    return;
+  }
   float tw = static_cast<float>(std::max(sprite.texture->width(), 1));
   float th = static_cast<float>(std::max(sprite.texture->height(), 1));
   float u0 = region.x / tw, u1 = (region.x + region.width) / tw;
@@ -227,6 +283,11 @@ void SdlRenderer::DrawScreenSprite(const Sprite* sprite, float x, float y, float
   mesh_.Clear();
   ScreenMesher::Build(shape, mesh_);
   if (mesh_.indices.empty()) return;
+  if (rasterFrame_) {
+    if (texture && !texture->raster()) return;
+    RasterMesh(texture ? texture->raster() : nullptr, tint);
+    return;
+  }
   Use(texture ? texture->native() : nullptr, BlendMode::Alpha, texture && texture->opaque());
   Append(mesh_, tint);
 }
@@ -267,6 +328,24 @@ const TextCache::Entry* SdlRenderer::Rasterise(std::string_view text, int raster
     entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
     entry.width = surface->w;
     entry.height = surface->h;
+    if (software_ && surface->w > 0 && surface->h > 0 && surface->format->BytesPerPixel == 4) {
+      // White text: its coverage is all there is, premultiplied.
+      entry.pixels.resize(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h));
+      const uint32_t amask = surface->format->Amask;
+      const int ashift = surface->format->Ashift;
+      for (int y = 0; y < surface->h; ++y) {
+        const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+        uint32_t* out = entry.pixels.data() + static_cast<size_t>(y) * surface->w;
+        for (int x = 0; x < surface->w; ++x) {
+          uint32_t a = (src[x] & amask) >> ashift;
+          out[x] = a << 24 | a << 16 | a << 8 | a;
+        }
+      }
+      entry.raster.pixels = entry.pixels.data();
+      entry.raster.width = surface->w;
+      entry.raster.height = surface->h;
+      entry.raster.serial = RasterImage::NextSerial();
+    }
     SDL_FreeSurface(surface);
     if (entry.texture) {
       SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
@@ -319,6 +398,15 @@ void SdlRenderer::DrawText(std::string_view text, float x, float y, float w, flo
     x0 = std::round(x0 * outputScale_) / outputScale_;
     y0 = std::round(y0 * outputScale_) / outputScale_;
   }
+  if (rasterFrame_) {
+    if (e->raster.pixels) {
+      raster_.CopyRect(x0 * toFrameX_, y0 * toFrameY_, (x0 + tw) * toFrameX_, (y0 + th) * toFrameY_, &e->raster, 0, 0,
+                       static_cast<float>(e->width), static_cast<float>(e->height), color, BlendMode::Alpha);
+      stats_.triangles += 2;
+      ++stats_.batches;
+    }
+    return;
+  }
   SDL_Color c = ToSdl(color);
   Use(e->texture, BlendMode::Alpha);
   int base = static_cast<int>(vertices_.size());
@@ -344,6 +432,106 @@ SDL_Texture* SdlRenderer::TextTexture(std::string_view text, float size, bool bo
   int rasterPx = RasterSize(size * outputScale_);
   const TextCache::Entry* e = Lookup(text, rasterPx, 0, size / static_cast<float>(rasterPx), TextAlign::Center, bold);
   return e ? e->texture : nullptr;
+}
+
+void SdlRenderer::RasterWorldQuad(const SdlTexture& texture, const Vector3 corners[4], Color tint,
+                                  TextureRegion region, BlendMode blend) {
+  const RasterImage* image = texture.raster();
+  if (!image) return;
+  // Texture positions in texels at the corners: bottom-left, bottom-right, top-right, top-left.
+  const float u0 = region.x, u1 = region.x + region.width, v0 = region.y, v1 = region.y + region.height;
+  const float uv[4][2] = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
+  struct Corner {
+    Vector3 p;
+    float u, v;
+  };
+  Corner poly[8];
+  int n = 0;
+  float zMin = 1e30f, zMax = -1e30f;
+  for (int i = 0; i < 4; ++i) {
+    poly[i] = {camera_.ToView(corners[i]), uv[i][0], uv[i][1]};
+    zMin = std::min(zMin, poly[i].p.z);
+    zMax = std::max(zMax, poly[i].p.z);
+  }
+  n = 4;
+  if (zMax < camera_.nearClip || zMin > camera_.farClip) return;
+
+  // A picture facing the camera upright lands as a box on screen: stretched with filtering.
+  if (zMin >= camera_.nearClip && zMax - zMin <= zMin * 1e-4f) {
+    Vector2 s[4];
+    for (int i = 0; i < 4; ++i) s[i] = camera_.Project(poly[i].p);
+    if (Near(s[0].y, s[1].y) && Near(s[2].y, s[3].y) && Near(s[0].x, s[3].x) && Near(s[1].x, s[2].x) &&
+        s[1].x > s[0].x && s[0].y > s[3].y) {
+      raster_.CopyRect(s[0].x * toFrameX_, s[3].y * toFrameY_, s[1].x * toFrameX_, s[0].y * toFrameY_, image, u0, v0,
+                       u1 - u0, v1 - v0, tint, blend);
+      stats_.triangles += 2;
+      ++stats_.batches;
+      return;
+    }
+  }
+  // Cut away what lies before the near plane or beyond the far one.
+  auto clip = [&](float plane, bool keepAbove) {
+    Corner out[8];
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+      const Corner& a = poly[i];
+      const Corner& b = poly[(i + 1) % n];
+      bool aIn = keepAbove ? a.p.z >= plane : a.p.z <= plane;
+      bool bIn = keepAbove ? b.p.z >= plane : b.p.z <= plane;
+      if (aIn) out[m++] = a;
+      if (aIn != bIn && m < 8) {
+        float k = (plane - a.p.z) / (b.p.z - a.p.z);
+        out[m++] = {a.p + (b.p - a.p) * k, a.u + (b.u - a.u) * k, a.v + (b.v - a.v) * k};
+      }
+    }
+    std::copy(out, out + m, poly);
+    n = m;
+  };
+  if (zMin < camera_.nearClip) clip(camera_.nearClip, true);
+  if (n >= 3 && zMax > camera_.farClip) clip(camera_.farClip, false);
+  if (n < 3) return;
+  RasterVertex rv[8];
+  for (int i = 0; i < n; ++i) {
+    Vector2 s = camera_.Project(poly[i].p);
+    float q = 1.0f / poly[i].p.z;
+    rv[i] = {s.x * toFrameX_, s.y * toFrameY_, poly[i].u * q, poly[i].v * q, q};
+  }
+  raster_.FillPolygon(rv, n, image, tint, blend);
+  stats_.triangles += n - 2;
+  ++stats_.batches;
+}
+
+void SdlRenderer::RasterMesh(const RasterImage* image, Color tint) {
+  const auto& v = mesh_.vertices;
+  const auto& idx = mesh_.indices;
+  const float tw = image ? static_cast<float>(image->width) : 1.0f, th = image ? static_cast<float>(image->height) : 1.0f;
+  auto corner = [&](const MeshVertex& m) {
+    return RasterVertex{m.x * toFrameX_, m.y * toFrameY_, m.u * tw, m.v * th, 1.0f};
+  };
+  // Patches come as four corners and two triangles (0 1 2, 0 2 3); one that stands
+  // upright on screen is a stretched box.
+  const bool patches = v.size() % 4 == 0 && idx.size() == v.size() / 4 * 6;
+  if (patches) {
+    for (size_t k = 0; k < v.size(); k += 4) {
+      const MeshVertex &a = v[k], &b = v[k + 1], &c = v[k + 2], &d = v[k + 3];
+      if (a.y == b.y && d.y == c.y && a.x == d.x && b.x == c.x && b.x > a.x && d.y > a.y && a.u == d.u &&
+          b.u == c.u && a.v == b.v && d.v == c.v && b.u >= a.u && d.v >= a.v) {
+        raster_.CopyRect(a.x * toFrameX_, a.y * toFrameY_, c.x * toFrameX_, c.y * toFrameY_, image, a.u * tw,
+                         a.v * th, (b.u - a.u) * tw, (d.v - a.v) * th, tint, BlendMode::Alpha);
+      } else {
+        const RasterVertex quad[4] = {corner(a), corner(b), corner(c), corner(d)};
+        raster_.FillPolygon(quad, 4, image, tint, BlendMode::Alpha);
+      }
+    }
+  } else {
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+      const RasterVertex tri[3] = {corner(v[static_cast<size_t>(idx[i])]), corner(v[static_cast<size_t>(idx[i + 1])]),
+                                   corner(v[static_cast<size_t>(idx[i + 2])])};
+      raster_.FillPolygon(tri, 3, image, tint, BlendMode::Alpha);
+    }
+  }
+  stats_.triangles += static_cast<int>(idx.size() / 3);
+  ++stats_.batches;
 }
 
 bool SdlRenderer::SaveScreenshot(const std::string& path) {

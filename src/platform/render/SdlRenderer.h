@@ -10,13 +10,17 @@
 #include "platform/render/FontSet.h"
 #include "platform/render/MeshBuffer.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/SoftwareRaster.h"
 #include "platform/render/TextCache.h"
 
 namespace engine {
 
+class SdlTexture;
+
 // The renderer on an SDL_Renderer (GPU, or the software one headless). Draws are
 // gathered into one vertex buffer while they share a texture and blend mode, then
-// handed to SDL_RenderGeometry; the buffers are kept from frame to frame.
+// handed to SDL_RenderGeometry; the buffers are kept from frame to frame. On the software
+// renderer the frame is drawn by SoftwareRaster instead and shown with one copy.
 class SdlRenderer final : public Renderer {
  public:
   // Does not own `renderer`; destroy this object before the SDL renderer.
@@ -47,6 +51,11 @@ class SdlRenderer final : public Renderer {
 
   SDL_Renderer* native() const { return renderer_; }
   bool software() const { return software_; }
+  // The software renderer draws the frame with our own rasteriser (the default) or, when
+  // switched off, through SDL's triangles as the accelerated renderers do; for tests
+  // that compare the two.
+  bool rasterising() const { return software_ && rasterOn_; }
+  void SetRasterising(bool on) { rasterOn_ = on; }
   const TextCache& textCache() const { return textCache_; }
   // The texture a text would be drawn with (rasterised now if needed); for tests.
   SDL_Texture* TextTexture(std::string_view text, float size, bool bold = false);
@@ -56,6 +65,10 @@ class SdlRenderer final : public Renderer {
 
  private:
   void Use(SDL_Texture* texture, BlendMode blend, bool opaque = false);
+  bool BeginRasterFrame(Color clear);
+  void RasterWorldQuad(const SdlTexture& texture, const Vector3 corners[4], Color tint, TextureRegion region,
+                       BlendMode blend);
+  void RasterMesh(const RasterImage* image, Color tint);
   void Flush();
   void Append(const MeshBuffer& mesh, Color tint);
   const TextCache::Entry* Rasterise(std::string_view text, int rasterPx, int wrapPx, TextAlign align, bool bold);
@@ -84,6 +97,14 @@ class SdlRenderer final : public Renderer {
   std::string scratch_;
 
   RenderStats stats_, lastStats_;
+
+  // The software path: the frame drawn in memory, then shown with one copy.
+  bool rasterOn_ = true;
+  bool rasterFrame_ = false;
+  SoftwareRaster raster_;
+  SDL_Texture* frameTexture_ = nullptr;
+  int frameWidth_ = 0, frameHeight_ = 0;
+  float toFrameX_ = 1, toFrameY_ = 1;
 };
 
 }  // namespace engine

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "platform/render/SoftwareRaster.h"
 #include "platform/render/Texture.h"
 
 typedef struct SDL_Texture SDL_Texture;
@@ -19,11 +22,17 @@ class SdlTexture final : public Texture {
   // Every pixel fully covered: drawn untinted it needs no blending, which the software
   // renderer does far faster.
   bool opaque() const { return opaque_; }
+  // The pixels the software path draws from (premultiplied ARGB); null when the
+  // renderer draws through SDL only.
+  const RasterImage* raster() const { return raster_.pixels ? &raster_ : nullptr; }
+  void SetRasterPixels(std::vector<uint32_t> pixels);
 
  private:
   SDL_Texture* texture_;
   bool opaque_;
   std::shared_ptr<bool> alive_;
+  std::vector<uint32_t> pixels_;
+  RasterImage raster_;
 };
 
 }  // namespace engine

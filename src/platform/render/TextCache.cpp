@@ -69,7 +69,8 @@ const TextCache::Entry* TextCache::Insert(const Key& key, Entry entry, uint64_t 
   s.bold = key.bold;
   s.used = true;
   s.lastUsed = frame;
-  s.entry = entry;
+  s.entry = std::move(entry);
+  s.entry.raster.pixels = s.entry.pixels.empty() ? nullptr : s.entry.pixels.data();
   index_[hash] = target;
   return &s.entry;
 }

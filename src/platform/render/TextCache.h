@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/render/SoftwareRaster.h"
+
 typedef struct SDL_Texture SDL_Texture;
 
 namespace engine {
@@ -25,6 +27,9 @@ class TextCache {
   struct Entry {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;  // texture pixels
+    // For the software path: the text's coverage as premultiplied white, and its view.
+    std::vector<uint32_t> pixels;
+    RasterImage raster;
   };
 
   explicit TextCache(size_t capacity = 384);
