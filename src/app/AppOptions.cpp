@@ -39,6 +39,7 @@ const char* AppOptions::Usage() {
          "  --screenshot-dir DIR  write PNG screenshots of chosen moments there\n"
          "  --autoplay            the game plays itself\n"
          "  --autoplay-miss-after N  with --autoplay: stop steering after N landings of a run\n"
+         "  --autoplay-continue ad|coins  with --autoplay: take each continue offered, 4.5 s in\n"
          "  --song CODE           with --headless --autoplay: play this song from the menu\n"
          "  --runs N              with --song: how many runs\n"
          "  --play FILE           go straight into a level of an audio file\n"
@@ -110,6 +111,14 @@ std::optional<AppOptions> AppOptions::Parse(int argc, const char* const* argv, s
         return std::nullopt;
       }
       o.autoplayMissAfter = static_cast<int>(n);
+    } else if (a == "--autoplay-continue") {
+      const char* v = value(a);
+      if (!v) return std::nullopt;
+      if (std::string_view(v) != "ad" && std::string_view(v) != "coins") {
+        error = std::string("--autoplay-continue wants ad or coins, got '") + v + "'";
+        return std::nullopt;
+      }
+      o.autoplayContinue = v;
     } else if (a == "--song") {
       const char* v = value(a);
       if (!v) return std::nullopt;

@@ -24,6 +24,9 @@ struct AppOptions {
   // With --autoplay: stop steering after this many landings of a run (-1: never stop);
   // after a continue the driver steers to the end again.
   int autoplayMissAfter = -1;
+  // With --autoplay: take the continue a game over offers, 4.5 s into the offer, by
+  // watching the advert ("ad") or paying coins ("coins"); empty: never.
+  std::string autoplayContinue;
   std::string playFile;    // developer path: straight into a level of this file
   bool noAds = false;
   bool noNative = false;

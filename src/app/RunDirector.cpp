@@ -18,7 +18,10 @@
 #include "platform/engine/Log.h"
 #include "platform/store/PlayerPrefs.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/RecyclingListView.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ads/AdService.h"
 #include "platform/ads/HouseAdOverlay.h"
 #include "platform/engine/Input.h"
 #include "rewards/UIDailyReward.h"
@@ -129,6 +132,12 @@ void RunDirector::UIManager_UIStateChanged(UIState s, UIState o) {
       }
       lastIndex_ = -1;
       runCompleted_ = false;
+      if (continuing_) {
+        // The same run goes on: its landings keep counting.
+        continuing_ = false;
+        break;
+      }
+      continues_ = 0;
       syncMaxMs_ = syncSumMs_ = 0;
       syncCount_ = 0;
       // Where each loop starts in song time: the end tile of one loop stands at the next one's start.
@@ -192,7 +201,58 @@ engine::Coroutine RunDirector::StartRun() {
   if (UIManager::State() == UIState::IDLE) Fail("the play button did not start '" + song->code + "'");
 }
 
+engine::Coroutine RunDirector::TapButton(engine::GameObject* button) {
+  auto* rt = engine::RectTransform::Of(button);
+  if (!rt) co_return;
+  const engine::Vector2 at = rt->GetScreenRect().center();
+  engine::Input::PushPointer({engine::PointerPhase::Down, at, 0});
+  co_await engine::NextFrame();
+  engine::Input::PushPointer({engine::PointerPhase::Up, at, 0});
+  co_await engine::NextFrame();
+}
+
+engine::Coroutine RunDirector::TakeContinue(bool& taken) {
+  taken = false;
+  UIGameOver* over = scene_->gameOver;
+  const bool byAdvert = options_.autoplayContinue == "ad";
+  // A slow player: 4.5 s of the offer go by (time an advert stood over it does not count).
+  while (over->IsOfferOpen() && over->OfferElapsed() < 4.5f) co_await engine::NextFrame();
+  if (!over->IsOfferOpen() || UIManager::State() != UIState::GAMEOVER) {
+    engine::Log::Write("autoplay: the continue offer ended before it could be taken");
+    co_return;
+  }
+  engine::GameObject* button = byAdvert ? over->adsBtn : over->coinBtn;
+  auto* tap = button ? button->GetComponent<engine::Button>() : nullptr;
+  if (!tap || !button->activeInHierarchy() || !tap->interactable()) {
+    engine::Log::Write(byAdvert ? "autoplay: no advert to continue with" : "autoplay: not enough coins to continue");
+    co_return;
+  }
+  co_await TapButton(button);
+  // The coins answer at once; an advert runs its course, then its answer comes.
+  for (double waited = 0; waited < 60.0; waited += 0.1) {
+    if (UIManager::State() == UIState::REBORN) {
+      taken = true;
+      co_return;
+    }
+    if (UIManager::State() != UIState::GAMEOVER || (!over->IsOfferOpen() && !engine::AdService::IsAdvertShowing())) {
+      break;
+    }
+    co_await engine::WaitForSecondsRealtime(0.1);
+  }
+  engine::Log::Write("autoplay: the continue was not granted");
+}
+
 engine::Coroutine RunDirector::AfterGameOver() {
+  if (options_.autoplay && !options_.autoplayContinue.empty() && !runCompleted_ && scene_->gameOver &&
+      scene_->gameOver->IsOfferOpen()) {
+    bool taken = false;
+    co_await TakeContinue(taken);
+    if (taken) {
+      ++continues_;
+      continuing_ = true;
+      co_return;
+    }
+  }
   ++runsDone_;
   auto song = UIManager::CurrentSong();
   // What the store holds for the song now, read back as the next launch would read it.
@@ -210,10 +270,10 @@ engine::Coroutine RunDirector::AfterGameOver() {
       }
     }
   }
-  std::printf("run: song=%s score=%d stars=%d completed=%s tiles=%d sync_max_ms=%.2f best=%d star_saved=%d\n",
-              song ? song->code.c_str() : "?", UIManager::Score(), GameCore::runStar,
-              runCompleted_ ? "true" : "false", static_cast<int>(GameCore::AllBeats().size()), syncMaxMs_,
-              storedBest, storedStar);
+  std::printf(
+      "run: song=%s score=%d stars=%d completed=%s tiles=%d sync_max_ms=%.2f best=%d star_saved=%d continues=%d\n",
+      song ? song->code.c_str() : "?", UIManager::Score(), GameCore::runStar, runCompleted_ ? "true" : "false",
+      static_cast<int>(GameCore::AllBeats().size()), syncMaxMs_, storedBest, storedStar, continues_);
   std::fflush(stdout);
   engine::Log::Write(fmt::format("sync: {} landings, mean {:.3f} ms, max {:.3f} ms", syncCount_,
                                  syncCount_ ? syncSumMs_ / syncCount_ : 0.0, syncMaxMs_));

@@ -10,6 +10,7 @@
 
 namespace engine {
 class Engine;
+class GameObject;
 }
 
 namespace tovo {
@@ -43,6 +44,10 @@ class RunDirector : public engine::Behaviour {
  private:
   engine::Coroutine StartRun();
   engine::Coroutine AfterGameOver();
+  // Takes the game-over screen's continue as a slow player would; true when it was taken.
+  engine::Coroutine TakeContinue(bool& taken);
+  // Presses and lifts a finger over the button, the way a player's tap arrives.
+  static engine::Coroutine TapButton(engine::GameObject* button);
   engine::Coroutine Screenshot(std::string name, float delay);
   engine::Coroutine Tour();
   void Fail(const std::string& message);
@@ -54,6 +59,8 @@ class RunDirector : public engine::Behaviour {
   bool wantFrame_ = false;
   int exitCode_ = 0;
   int runsDone_ = 0;
+  int continues_ = 0;     // continues of the run in progress
+  bool continuing_ = false;  // the next PREPLAY resumes a run
   bool runCompleted_ = false;
   bool sawFirstIdle_ = false;
   int lastIndex_ = -1;
