@@ -210,7 +210,10 @@ TEST(FileChooserTest, ChooserCommandsCarryTheTitleAsOneArgument) {
   EXPECT_EQ(zenity[1], "--file-selection");
   EXPECT_EQ(zenity[2], "--title=" + title);
   EXPECT_EQ(zenity[3], "--filename=/home/p/Music/");
-  EXPECT_NE(zenity.back().find("*.mp3"), std::string::npos);
+  // Upper-case names are audio too: "*.MP3", not a pattern with a broken digit.
+  EXPECT_EQ(zenity.back(),
+            "--file-filter=Audio files | *.mp3 *.MP3 *.ogg *.OGG *.oga *.OGA *.opus *.OPUS *.flac *.FLAC *.wav *.WAV "
+            "*.aif *.AIF *.aiff *.AIFF");
   auto kdialog = engine::FileChooser::KdialogCommand("/usr/bin/kdialog", title, "audio/*", "");
   EXPECT_EQ(kdialog, (std::vector<std::string>{"/usr/bin/kdialog", "--title", title, "--getopenfilename", ".",
                                                "audio/mpeg audio/ogg audio/flac audio/x-wav audio/x-aiff"}));

@@ -13,6 +13,31 @@ constexpr const char* kAudioExtensions[] = {"mp3", "ogg", "oga", "opus", "flac",
 
 bool IsAudioType(const std::string& fileType) { return fileType.rfind("audio/", 0) == 0; }
 
+}  // namespace
+
+// Only the letters change: "mp3" becomes "MP3", digits stay digits.
+std::string FileChooser::UpperCase(std::string_view ext) {
+  std::string upper(ext);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+const std::vector<std::string>& FileChooser::AudioPatterns() {
+  static const std::vector<std::string> patterns = [] {
+    std::vector<std::string> p;
+    for (const char* ext : kAudioExtensions) {
+      p.push_back(std::string("*.") + ext);
+      p.push_back("*." + UpperCase(ext));
+    }
+    return p;
+  }();
+  return patterns;
+}
+
+namespace {
+
 std::string StartFolder() {
   const char* home = std::getenv("HOME");
   if (!home || !*home) return {};
@@ -42,11 +67,7 @@ std::vector<std::string> FileChooser::ZenityCommand(const std::string& program, 
   if (!startFolder.empty()) argv.push_back("--filename=" + startFolder + "/");
   if (IsAudioType(fileType)) {
     std::string filter = "--file-filter=Audio files |";
-    for (const char* ext : kAudioExtensions) {
-      std::string upper = ext;
-      for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
-      filter += std::string(" *.") + ext + " *." + upper;
-    }
+    for (const std::string& pattern : AudioPatterns()) filter += " " + pattern;
     argv.push_back(filter);
   }
   return argv;

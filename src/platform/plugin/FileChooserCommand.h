@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -18,6 +19,9 @@ class FileChooser {
   // display, or the offscreen or dummy video driver).
   static std::vector<std::string> DesktopCommand(const std::string& title, const std::string& fileType);
   static bool Headless();
+  // "*.mp3", "*.MP3", ... for every audio file kind the game opens, both cases.
+  static const std::vector<std::string>& AudioPatterns();
+  static std::string UpperCase(std::string_view ext);
   static std::vector<std::string> ZenityCommand(const std::string& program, const std::string& title,
                                                 const std::string& fileType, const std::string& startFolder);
   static std::vector<std::string> KdialogCommand(const std::string& program, const std::string& title,
