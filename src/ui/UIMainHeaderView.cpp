@@ -43,6 +43,7 @@ void UIMainHeaderView::OnDestroy() {
 void UIMainHeaderView::SetData() {
   if (rect) rect->SetAnchoredPosition({0, 0});
   isGiftShake = false;
+  GiftHome();
   const int money = UIManager::GetUserData().money;
   if (engine::Engine::HasCurrent()) engine::Tweens::KillById(TweenMoneyId);
   shownWhole_ = money;
@@ -108,15 +109,31 @@ void UIMainHeaderView::UpdateCoins() {
 void UIMainHeaderView::UpdateGift() {
   GiftTimer* timer = GiftTimer::Instance();
   const bool canReward = timer && timer->CanRewardNow();
+  // A shake killed from outside never completes: its flag would hold the button still
+  // and the image would stay where the kill left it.
+  if (!giftShake_.IsActive()) {
+    if (isGiftShake) isGiftShake = false;
+    if (giftImg && giftImg->localPosition() != giftHome) giftImg->SetLocalPosition(giftHome);
+  }
   if (!canReward) {
     isGiftShake = false;
     return;
   }
   if (isGiftShake || !giftImg) return;
   isGiftShake = true;
-  engine::Tweens::DOShakePosition(giftImg, 0.1f, giftShakeStrength, 10, 90, true).OnComplete([this] {
+  // A shake cut short (a rebind, a kill) leaves the image off its place: the next one
+  // starts from home, never from where the last one stopped.
+  GiftHome();
+  giftShake_ = engine::Tweens::DOShakePosition(giftImg, 0.1f, giftShakeStrength, 10, 90, true).OnComplete([this] {
     isGiftShake = false;
+    if (giftImg) giftImg->SetLocalPosition(giftHome);
   });
+}
+
+void UIMainHeaderView::GiftHome() {
+  if (!giftImg) return;
+  if (engine::Engine::HasCurrent()) engine::Tweens::Kill(giftImg);
+  giftImg->SetLocalPosition(giftHome);
 }
 
 UIMainHeaderView* UIMainHeaderView::Build(engine::Transform* parent, float height) {
@@ -152,6 +169,7 @@ UIMainHeaderView* UIMainHeaderView::Build(engine::Transform* parent, float heigh
                                                {66, 66});
   giftIcon->raycastTarget = false;
   header->giftImg = giftIcon->transform();
+  header->giftHome = header->giftImg->localPosition();
 
   engine::Button* setting = UIFactory::Button("SettingButton", content, "Button_Round", {1, 1}, {-76, -72},
                                               {104, 104}, [header] { header->ButtonSetting_OnClick(); });

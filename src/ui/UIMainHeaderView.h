@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/engine/Math.h"
+#include "platform/engine/Tween.h"
 #include "platform/ui/ListCellView.h"
 
 namespace engine {
@@ -34,6 +35,8 @@ class UIMainHeaderView : public engine::ListCellView {
   float currentMoney = 0;
   // How far the gift image strays while shaking (its local offset is in canvas pixels).
   float giftShakeStrength = 1.0f;
+  // Where the gift image rests; every shake starts and ends here.
+  engine::Vector3 giftHome{};
 
   void SetData();
   static void SetSongName(const std::string& name);
@@ -54,9 +57,11 @@ class UIMainHeaderView : public engine::ListCellView {
  private:
   void UpdateCoins();
   void UpdateGift();
+  void GiftHome();
   void ShowCount(float value);
 
   float shownValue_ = 0;  // the value the counter's tween is at
+  engine::Tween giftShake_;
   int shownWhole_ = -1;   // the number on the counter, so an unchanged frame writes nothing
 };
 

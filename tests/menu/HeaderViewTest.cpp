@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,45 @@ TEST_F(HeaderViewTest, GiftButtonShakesWhileAGiftWaits) {
   RunFor(0.2);
   EXPECT_FALSE(header->isGiftShake);
   EXPECT_EQ(engine::Tweens::Kill(header->giftImg), 0) << "the last shake ended and none followed";
+}
+
+// However a shake is cut short, the gift image is back at its place once the gift is
+// claimed: it never creeps out of its button over many shakes.
+TEST_F(HeaderViewTest, GiftImageAlwaysComesBackHome) {
+  auto* timer = engine.scene().Create("GiftTimer")->AddComponent<tovo::GiftTimer>();
+  ASSERT_TRUE(timer->CanRewardNow());
+  const engine::Vector3 home = header->giftImg->localPosition();
+  auto giftDue = [&](bool due) {
+    timer->rewardIntervalHours = due ? 0 : 6;
+    timer->ResetNextRewardTime();
+  };
+  struct Cut {
+    const char* name;
+    std::function<void()> cut;
+  };
+  const Cut cuts[] = {
+      {"killed", [&] { engine::Tweens::Kill(header->giftImg); }},
+      {"rebound", [&] { header->SetData(); }},
+      {"claimed", [&] { giftDue(false); }},
+  };
+  for (const Cut& c : cuts) {
+    giftDue(true);
+    ASSERT_TRUE(timer->CanRewardNow());
+    // Many shakes, each cut in its middle, where the image is furthest off.
+    for (int round = 0; round < 20; ++round) {
+      engine.Tick();
+      engine.Tick();
+      ASSERT_TRUE(header->isGiftShake) << c.name;
+      c.cut();
+      if (!timer->CanRewardNow()) giftDue(true);
+    }
+    giftDue(false);
+    RunFor(0.3);
+    EXPECT_FALSE(header->isGiftShake) << c.name;
+    const engine::Vector3 at = header->giftImg->localPosition();
+    EXPECT_NEAR(at.x, home.x, 1e-4f) << c.name;
+    EXPECT_NEAR(at.y, home.y, 1e-4f) << c.name;
+  }
 }
 
 using HeaderAbsentTest = MenuFixture;
