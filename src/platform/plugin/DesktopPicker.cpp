@@ -7,6 +7,7 @@
 #include "platform/plugin/PickFailure.h"
 #include "platform/plugin/PickedFile.h"
 #include "platform/plugin/PluginHost.h"
+#include "platform/plugin/PortalFileChooser.h"
 #include "platform/store/DataFolder.h"
 
 namespace engine {
@@ -32,6 +33,7 @@ DesktopPicker::DesktopPicker(Options options) : PluginClass(kClassName), options
 
 DesktopPicker::~DesktopPicker() {
   // A chooser left open would keep the worker (and so the game's exit) waiting.
+  stopping_ = true;
   chooser_.Terminate();
 }
 
@@ -49,13 +51,35 @@ PluginCallResult DesktopPicker::Show(const std::string& title, const std::string
   }
   std::vector<std::string> argv =
       options_.chooser ? options_.chooser(title, fileType) : FileChooser::DesktopCommand(title, fileType);
+  // Nobody could answer the portal's dialog in a headless run either.
+  const bool portal = !options_.portalBus.empty() || (!options_.chooser && !FileChooser::Headless());
   // Resolved here: the data folder belongs to the main thread.
   std::filesystem::path music = MusicFolder();
-  worker_.Post([this, to, argv = std::move(argv), copyToLocal, copyName, music] {
+  worker_.Post([this, to, argv = std::move(argv), portal, title, fileType, copyToLocal, copyName, music] {
     struct Done {
       std::atomic<bool>& busy;
       ~Done() { busy = false; }
     } done{busy_};
+    if (portal) {
+      using Outcome = PortalFileChooser::Result::Outcome;
+      PortalFileChooser::Result p = PortalFileChooser::Open(options_.portalBus, title, fileType, stopping_);
+      switch (p.outcome) {
+        case Outcome::Chosen:
+          Deliver(to, p.path, copyToLocal, copyName, music);
+          return;
+        case Outcome::Cancelled:
+          if (stopping_) return;  // closed with the game: nobody to tell
+          PluginHost::SendMessage(to.object, to.failure,
+                                  PickFailure::Message(PickFailure::Kind::Cancelled, "no file was chosen"));
+          return;
+        case Outcome::Failed:
+          PluginHost::SendMessage(to.object, to.failure, PickFailure::Message(PickFailure::Kind::Failed, p.error));
+          return;
+        case Outcome::Unavailable:
+          Log::Write("[Picker] " + p.error + "; trying zenity and kdialog");
+          break;
+      }
+    }
     if (argv.empty()) {
       PluginHost::SendMessage(to.object, to.failure, PickFailure::Message(PickFailure::Kind::NoChooser, "install zenity or kdialog"));
       return;

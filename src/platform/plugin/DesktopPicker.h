@@ -13,8 +13,9 @@
 
 namespace engine {
 
-// com.tarvik.helper.Picker on the desktop: Show opens the desktop's file chooser (a
-// separate program, run off the main thread), optionally copies the chosen file into
+// com.tarvik.helper.Picker on the desktop: Show opens the desktop's file chooser (the
+// desktop portal's dialog, else zenity or kdialog; waited for off the main thread),
+// optionally copies the chosen file into
 // the data folder's music/ folder, and reports the path (or why not) as a message. A
 // file dropped on the window goes the same way, copied.
 class DesktopPicker : public PluginClass {
@@ -23,8 +24,12 @@ class DesktopPicker : public PluginClass {
   static constexpr const char* kMusicFolder = "music";
 
   struct Options {
-    // The chooser to run; the desktop's own when empty. Tests give a stand-in.
+    // The chooser program to run when the desktop portal cannot serve; zenity or
+    // kdialog when empty. Tests give a stand-in, which also leaves the portal out.
     FileChooserCommand chooser;
+    // The bus of the desktop portal to ask first; the session bus when empty. Tests
+    // give a private bus.
+    std::string portalBus;
     // The data folder; DataFolder::Get() when empty.
     std::function<std::filesystem::path()> dataFolder;
   };
@@ -51,6 +56,7 @@ class DesktopPicker : public PluginClass {
   Options options_;
   Callbacks callbacks_;
   std::atomic<bool> busy_{false};
+  std::atomic<bool> stopping_{false};
   ChildProcess chooser_;
   // Last member: it stops first, while everything its tasks touch still exists.
   TaskThread worker_{"Picker"};
