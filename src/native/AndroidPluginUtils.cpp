@@ -15,4 +15,11 @@ void AndroidPluginUtils::ShareText(const std::string& name, const std::string& t
   if (!r.ok) engine::Log::Error(std::string(TAG) + "ShareText: " + r.error);
 }
 
+bool AndroidPluginUtils::ShareImage(const std::string& name, const std::string& title, const std::string& path) {
+  if (!PluginHelper::IsNativePlatform() || !Ajc()) return false;
+  engine::PluginCallResult r = Ajc().CallStatic("ShareImage", {PluginHelper::Activity(), name, title, path});
+  if (!r.ok) engine::Log::Error(std::string(TAG) + "ShareImage: " + r.error);
+  return r.ok && r.value && *r.value == "clipboard";
+}
+
 }  // namespace tovo

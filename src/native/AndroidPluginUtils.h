@@ -6,7 +6,7 @@
 
 namespace tovo {
 
-// The text-sharing bridge.
+// The sharing bridge: texts, and pictures such as a screenshot.
 class AndroidPluginUtils {
  public:
   static constexpr const char* TAG = "[UtilsHelper] ";
@@ -14,6 +14,8 @@ class AndroidPluginUtils {
 
   static const engine::PluginClassHandle& Ajc();
   static void ShareText(const std::string& name, const std::string& title, const std::string& message);
+  // Offers the picture file at `path` (a PNG); true when it is going to the clipboard.
+  static bool ShareImage(const std::string& name, const std::string& title, const std::string& path);
 
  private:
   static engine::PluginClassHandle ajc;

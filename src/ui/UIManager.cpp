@@ -202,9 +202,49 @@ std::string UIManager::ScreenshotFolder() {
   return (fs::path(home && *home ? home : "/tmp") / "Pictures" / "Tovo").string();
 }
 
+namespace {
+
+// The toast stays out of the picture (it says the picture is being taken), and comes
+// back however the sequence ends, stopped with its screen included.
+class ToastAside {
+ public:
+  ToastAside() {
+    engine::GameObject* go = UIToast::instance ? UIToast::instance->gameObject() : nullptr;
+    if (go && go->activeSelf()) {
+      go->SetActive(false);
+      hidden_ = true;
+    }
+  }
+  ~ToastAside() { Restore(); }
+  ToastAside(const ToastAside&) = delete;
+  ToastAside& operator=(const ToastAside&) = delete;
+  void Restore() {
+    if (hidden_ && UIToast::instance) UIToast::instance->gameObject()->SetActive(true);
+    hidden_ = false;
+  }
+
+ private:
+  bool hidden_ = false;
+};
+
+// "~/Pictures/..." reads better on a toast than the whole home folder.
+std::string ShortPath(const std::string& path) {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return path;
+  std::string h = home;
+  if (path.size() > h.size() + 1 && path.compare(0, h.size(), h) == 0 && path[h.size()] == '/') {
+    return "~" + path.substr(h.size());
+  }
+  return path;
+}
+
+}  // namespace
+
 engine::Coroutine UIManager::TakeSSAndShare() {
+  ToastAside aside;
   co_await engine::WaitForEndOfFrame();
   engine::Renderer* renderer = engine::Renderer::Current();
+  aside.Restore();
   if (!renderer) {
     engine::Log::Write("Screenshot: nothing is drawn here");
     co_return;
@@ -218,10 +258,12 @@ engine::Coroutine UIManager::TakeSSAndShare() {
   std::string path = (std::filesystem::path(folder) / name).string();
   if (ec || !renderer->SaveScreenshot(path)) {
     engine::Log::Write("Screenshot: could not be written to '" + path + "'");
+    UIToast::Log("The screenshot could not be saved.", 2);
     co_return;
   }
   engine::Log::Write("Screenshot saved: " + path);
-  AndroidPluginUtils::ShareText("Tovo", "Share your score", path);
+  const bool copied = AndroidPluginUtils::ShareImage("Tovo", "Share your score", path);
+  UIToast::Log("Saved to " + ShortPath(path) + (copied ? ", copied to the clipboard" : ""), 3);
 }
 
 namespace {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -9,7 +14,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIImage.h"
+#include "platform/render/Renderer.h"
 #include "rewards/ScreenFixture.h"
+#include "uikit/RecordingRenderer.h"
 #include "ui/UIBase.h"
 #include "ui/UIGameMenu.h"
 #include "ui/UIGameOver.h"
@@ -275,6 +282,51 @@ TEST_F(GameOverTest, ShareTwiceShowsTwoToastsAndStartsOneSequence) {
   EXPECT_EQ(over->shareRoutine.generation, first.generation);
   EXPECT_EQ(log.Count("Toast: In processing. Please wait a minute."), 2);
   EXPECT_EQ(tovo::UIToast::Current(), "In processing. Please wait a minute.");
+}
+
+// The picture is of the results, not of the toast that asks the player to wait; the
+// toast that follows says where the picture went.
+TEST_F(GameOverTest, SharedPictureLeavesTheWaitToastOutAndTheToastSaysWhereItIs) {
+  const std::string home = (std::filesystem::temp_directory_path() / ("tovo-share-" + std::to_string(getpid()))).string();
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_PICTURES_DIR");
+  uitest::RecordingRenderer renderer;
+  renderer.clearEachFrame = true;
+  std::vector<std::string> pictured;
+  std::string savedPath;
+  renderer.screenshot = [&](const std::string& path) {
+    for (const auto& c : renderer.calls) {
+      if (c.kind == uitest::RecordingRenderer::Kind::Text && c.color.a > 0) pictured.push_back(c.text);
+    }
+    savedPath = path;
+    std::ofstream(path) << "png";
+    return true;
+  };
+  engine::Renderer::SetCurrent(&renderer);
+  engine.SetRenderPhase([&] {
+    renderer.BeginFrame({});
+    engine::UICanvas::DrawAllCurrent();
+    renderer.EndFrame();
+  });
+
+  EndRun(3, 57);
+  Run(7.0);  // past the continue offer, onto the results
+  over->ButtonShare_OnClick();
+  Run(0.1);
+  auto has = [&](const std::string& t) { return std::find(pictured.begin(), pictured.end(), t) != pictured.end(); };
+  EXPECT_TRUE(has("57")) << "the score is in the picture";
+  EXPECT_FALSE(has("In processing. Please wait a minute."));
+  ASSERT_FALSE(savedPath.empty());
+  EXPECT_EQ(std::filesystem::path(savedPath).parent_path(), std::filesystem::path(home) / "Pictures" / "Tovo");
+  EXPECT_EQ(tovo::UIToast::Current(), "Saved to ~/Pictures/Tovo/" + std::filesystem::path(savedPath).filename().string());
+  EXPECT_TRUE(tovo::UIToast::instance->gameObject()->activeSelf()) << "the toast is back after the picture";
+
+  engine.SetRenderPhase({});
+  engine::Renderer::SetCurrent(nullptr);
+  std::filesystem::remove_all(home);
+  setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(GameOverTest, RestartAndMenuMoveTheFlow) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +34,17 @@ class RecordingRenderer final : public engine::Renderer {
   bool record = true;
   int drawCount = 0;
   int measureCount = 0;
+  // Each frame starts a fresh list, so `calls` holds what the last frame drew.
+  bool clearEachFrame = false;
+  // What a screenshot does; none is taken when unset.
+  std::function<bool(const std::string& path)> screenshot;
 
   int canvasWidth() const override { return 720; }
   int canvasHeight() const override { return 1280; }
   std::shared_ptr<engine::Texture> CreateTexture(const engine::Image&) override { return nullptr; }
-  void BeginFrame(engine::Color) override {}
+  void BeginFrame(engine::Color) override {
+    if (clearEachFrame) calls.clear();
+  }
   void EndFrame() override {}
   void SetCamera(const engine::CameraView&) override {}
   void DrawWorldQuadRegion(const engine::Sprite&, const engine::Vector3[4], engine::Color, engine::TextureRegion,
@@ -62,7 +69,7 @@ class RecordingRenderer final : public engine::Renderer {
     ++measureCount;
     return {static_cast<float>(text.size()) * size * 0.5f, size};
   }
-  bool SaveScreenshot(const std::string&) override { return false; }
+  bool SaveScreenshot(const std::string& path) override { return screenshot && screenshot(path); }
 };
 
 }  // namespace uitest

@@ -17,6 +17,15 @@ extern char** environ;
 namespace engine {
 
 ProcessResult ChildProcess::Run(const std::vector<std::string>& argv, size_t maxOutput) {
+  return Start(argv, maxOutput, nullptr);
+}
+
+ProcessResult ChildProcess::RunQuiet(const std::vector<std::string>& argv, const std::string& inputFile) {
+  return Start(argv, 0, &inputFile);
+}
+
+ProcessResult ChildProcess::Start(const std::vector<std::string>& argv, size_t maxOutput,
+                                  const std::string* inputFile) {
   ProcessResult result;
   if (argv.empty() || argv[0].empty()) {
     result.error = "no program given";
@@ -34,8 +43,14 @@ ProcessResult ChildProcess::Run(const std::vector<std::string>& argv, size_t max
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  const bool quiet = inputFile != nullptr;
+  posix_spawn_file_actions_addopen(&actions, 0, quiet && !inputFile->empty() ? inputFile->c_str() : "/dev/null",
+                                   O_RDONLY, 0);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);

@@ -29,6 +29,10 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   ProcessResult Run(const std::vector<std::string>& argv, size_t maxOutput = 64 * 1024);
+  // The same, with standard input read from `inputFile` (/dev/null when empty) and
+  // standard output discarded: for programs that leave a helper of theirs running in
+  // the background (clipboard owners), whose open output would keep Run waiting.
+  ProcessResult RunQuiet(const std::vector<std::string>& argv, const std::string& inputFile);
   // Any thread: ends the program Run is waiting for, and refuses to start any later one.
   void Terminate();
 
@@ -36,6 +40,7 @@ class ChildProcess {
   static std::string FindInPath(const std::string& name);
 
  private:
+  ProcessResult Start(const std::vector<std::string>& argv, size_t maxOutput, const std::string* inputFile);
   std::mutex mutex_;
   pid_t pid_ = 0;  // set while the child exists and is not reaped
   bool terminated_ = false;
