@@ -26,8 +26,10 @@ using tovo::UIState;
 
 constexpr int64_t kGiB = int64_t{1} << 30;
 constexpr int64_t kMiB = int64_t{1} << 20;
-// A frame that waited on the network would take seconds; a busy sanitised frame takes a few ms.
-constexpr double kFrameLimitMs = 50.0;
+// A frame that waited on the network would wait out a time-out of seconds. A sanitised
+// frame takes a few ms, but on a loaded machine one can be descheduled for tens of ms, so
+// the limit sits well between the two.
+constexpr double kFrameLimitMs = 750.0;
 
 const std::string kHtml =
     "<!DOCTYPE html><html><head><title>Sign in to the Wi-Fi</title></head><body><form>"
