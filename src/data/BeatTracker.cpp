@@ -2,8 +2,88 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+
+#include "data/BeatDecoder.h"
+#include "data/MonoMix.h"
+#include "data/OnsetEnvelope.h"
+#include "data/TempoPrior.h"
 
 namespace tovo {
+
+namespace {
+
+constexpr int kPulseSlack = 2;         // frames of drift allowed in the pulse measure
+constexpr double kClearPulse = 0.4;    // autocorrelation at the beat of a plainly steady song
+constexpr float kOnsetOnBeat = 0.3f;   // onset strength that counts as a sound on the beat
+constexpr int kAlignFrames = 3;        // how far a beat moves to the onset it sits on
+
+int Threads() {
+  const int wanted = BeatTracker::threadCount.load();
+  if (wanted > 0) return wanted;
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// How clear and steady the pulse is: the autocorrelation of the onset strength at the
+// beat interval (near 0 for onsets at random times, near 1 for a click track), times the
+// share of the beats that fall on an onset and the share of the song they cover.
+double Confidence(const OnsetEnvelope& env, const std::vector<int>& beats) {
+  if (beats.size() < 4) return 0.0;
+  const int frames = static_cast<int>(env.strength.size());
+  std::vector<int> intervals;
+  for (size_t i = 1; i < beats.size(); ++i) intervals.push_back(beats[i] - beats[i - 1]);
+  std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+  const int interval = intervals[intervals.size() / 2];
+
+  const int from = beats.front(), to = std::min(frames, beats.back() + 1);
+  double mean = 0.0;
+  for (int t = from; t < to; ++t) mean += env.strength[t];
+  mean /= std::max(1, to - from);
+  auto correlation = [&](int lag) {
+    double sum = 0.0;
+    for (int t = from + lag; t < to; ++t) sum += (env.strength[t] - mean) * (env.strength[t - lag] - mean);
+    return sum / std::max(1, to - from - lag);
+  };
+  const double zero = correlation(0);
+  if (zero <= 0.0) return 0.0;
+  double pulse = 0.0;
+  for (int d = -kPulseSlack; d <= kPulseSlack; ++d) pulse = std::max(pulse, correlation(interval + d) / zero);
+
+  int onOnset = 0;
+  for (int t : beats) {
+    float near = 0.0f;
+    for (int d = -2; d <= 2; ++d) {
+      if (t + d >= 0 && t + d < frames) near = std::max(near, env.strength[t + d]);
+    }
+    if (near >= kOnsetOnBeat) ++onOnset;
+  }
+  const double share = static_cast<double>(onOnset) / beats.size();
+  const double span = static_cast<double>(beats.back() - beats.front()) / frames;
+  return std::clamp(std::min(1.0, pulse / kClearPulse) * share * std::min(1.0, 1.25 * span), 0.0, 1.0);
+}
+
+// A beat's time: the peak of the onset it sits on, between frames, when there is one
+// within a few frames; the decoded frame otherwise. The decoder's intervals are whole
+// frames, so on its own it would run up to a frame or two off a steady song.
+double BeatTime(const OnsetEnvelope& env, int beat) {
+  const int frames = static_cast<int>(env.strength.size());
+  int peak = beat;
+  for (int t = std::max(0, beat - kAlignFrames); t <= std::min(frames - 1, beat + kAlignFrames); ++t) {
+    if (env.strength[t] > env.strength[peak]) peak = t;
+  }
+  double at = beat;
+  if (env.strength[peak] >= kOnsetOnBeat) {
+    at = peak;
+    if (peak > 0 && peak + 1 < frames) {
+      const double a = env.strength[peak - 1], b = env.strength[peak], c = env.strength[peak + 1];
+      const double bend = a - 2.0 * b + c;
+      if (bend < 0.0) at += std::clamp(0.5 * (a - c) / bend, -0.5, 0.5);
+    }
+  }
+  return at / env.frameRate;
+}
+
+}  // namespace
 
 std::atomic<int> BeatTracker::threadCount{0};
 
@@ -11,60 +91,32 @@ BeatTrack BeatTracker::Track(const engine::AudioClip& clip) {
   return Track(clip.data(), clip.channels(), clip.frequency());
 }
 
-// A first, simple tracker: a 10 ms energy-rise envelope, one tempo from its
-// autocorrelation, and evenly spaced beats at the best phase.
 BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, int frequency) {
   BeatTrack track;
   if (channels < 1 || frequency < 1000) return track;
-  const size_t frames = interleaved.size() / static_cast<size_t>(channels);
-  const size_t hop = static_cast<size_t>(frequency / 100);
-  const size_t n = frames / hop;
-  if (n < 400) return track;
+  const MonoMix mono = MonoMix::Mix(interleaved, channels, frequency);
 
-  std::vector<double> energy(n, 0.0);
-  for (size_t k = 0; k < n; ++k) {
-    double sum = 0.0;
-    for (size_t f = k * hop; f < (k + 1) * hop; ++f) {
-      double m = 0.0;
-      for (int c = 0; c < channels; ++c) m += interleaved[f * channels + c];
-      m /= channels;
-      sum += m * m;
-    }
-    energy[k] = std::log1p(1000.0 * sum / static_cast<double>(hop));
-  }
-  std::vector<double> onset(n, 0.0);
-  for (size_t k = 1; k < n; ++k) onset[k] = std::max(0.0, energy[k] - energy[k - 1]);
+  const OnsetEnvelope env = OnsetEnvelope::Compute(mono.samples, mono.frequency, Threads());
+  if (env.lastSound < env.firstSound) return track;
+  const TempoPrior prior = TempoPrior::Estimate(env.strength, env.frameRate);
+  std::vector<int> beats = BeatDecoder::Decode(env.strength, prior);
 
-  const int minLag = 30, maxLag = 100;  // 200 .. 60 bpm at 100 frames per second
-  double bestScore = 0.0, zeroLag = 0.0;
-  int bestLag = 0;
-  for (size_t k = 0; k < n; ++k) zeroLag += onset[k] * onset[k];
-  for (int lag = minLag; lag <= maxLag; ++lag) {
-    double acf = 0.0;
-    for (size_t k = lag; k < n; ++k) acf += onset[k] * onset[k - lag];
-    const double bpm = 6000.0 / lag;
-    const double octaves = std::log2(bpm / 120.0);
-    const double score = acf * std::exp(-0.5 * octaves * octaves / (0.9 * 0.9));
-    if (score > bestScore) {
-      bestScore = score;
-      bestLag = lag;
-    }
-  }
-  if (bestLag == 0 || zeroLag <= 0.0) return track;
+  // No beats in the silence before and after the music.
+  const int margin = prior.minInterval / 2;
+  std::erase_if(beats, [&](int t) { return t < env.firstSound - margin || t > env.lastSound + margin; });
+  if (beats.size() < 2) return track;
 
-  int bestPhase = 0;
-  double bestPhaseSum = -1.0;
-  for (int phase = 0; phase < bestLag; ++phase) {
-    double sum = 0.0;
-    for (size_t k = phase; k < n; k += bestLag) sum += onset[k];
-    if (sum > bestPhaseSum) {
-      bestPhaseSum = sum;
-      bestPhase = phase;
-    }
+  track.confidence = Confidence(env, beats);
+  for (int t : beats) {
+    const double at = BeatTime(env, t);
+    if (at >= 0.0 && (track.beats.empty() || at > track.beats.back())) track.beats.push_back(at);
   }
-  for (size_t k = bestPhase; k < n; k += bestLag) track.beats.push_back(k * hop / double(frequency));
-  track.bpm = 6000.0 / bestLag;
-  track.confidence = std::clamp(bestScore / zeroLag, 0.0, 1.0);
+  std::vector<double> intervals;
+  for (size_t i = 1; i < track.beats.size(); ++i) intervals.push_back(track.beats[i] - track.beats[i - 1]);
+  if (!intervals.empty()) {
+    std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+    track.bpm = 60.0 / intervals[intervals.size() / 2];
+  }
   return track;
 }
 

@@ -21,7 +21,7 @@ class BeatTracker {
  public:
   // Below this confidence the song has no pulse worth following, and the game
   // builds its level from one steady tempo instead.
-  static constexpr double kMinConfidence = 0.35;
+  static constexpr double kMinConfidence = 0.2;
 
   // Threads the analysis may use; 0 uses every core. The beats are the same to the
   // last bit whatever the count.

@@ -1,0 +1,135 @@
+#include "data/BeatDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace tovo {
+
+namespace {
+
+constexpr double kTempoChange = 100.0;   // how dearly the interval changes from beat to beat
+constexpr double kMaxChange = 1.25;      // largest ratio of neighbouring intervals
+constexpr double kWeakOnset = 0.35;      // onset strength that neither favours nor refuses a beat
+constexpr double kEpsilon = 0.05;        // keeps a beat on silence costly but finite
+constexpr int kNear = 2;                 // frames either side of a beat searched for its onset
+constexpr double kPriorWeight = 1.0;     // weight of the tempo prior per half second of beats
+constexpr double kNone = -std::numeric_limits<double>::infinity();
+
+}  // namespace
+
+std::vector<int> BeatDecoder::Decode(std::span<const float> strength, const TempoPrior& prior) {
+  const int frames = static_cast<int>(strength.size());
+  const int lo = prior.minInterval, count = prior.maxInterval - prior.minInterval + 1;
+  if (count < 1 || frames < 2 * prior.maxInterval) return {};
+
+  // log p(next interval | interval): exponential in the relative change, normalised per
+  // interval; stored per next interval over the range of intervals that may lead to it.
+  std::vector<double> norm(count, 0.0);
+  for (int from = 0; from < count; ++from) {
+    for (int to = 0; to < count; ++to) {
+      const double r = static_cast<double>(lo + to) / (lo + from);
+      if (r <= kMaxChange && r >= 1.0 / kMaxChange) norm[from] += std::exp(-kTempoChange * std::abs(r - 1.0));
+    }
+  }
+  std::vector<int> firstFrom(count), lastFrom(count);
+  std::vector<std::vector<double>> trans(count);
+  for (int to = 0; to < count; ++to) {
+    firstFrom[to] = count;
+    lastFrom[to] = -1;
+    for (int from = 0; from < count; ++from) {
+      const double r = static_cast<double>(lo + to) / (lo + from);
+      if (r > kMaxChange || r < 1.0 / kMaxChange) continue;
+      firstFrom[to] = std::min(firstFrom[to], from);
+      lastFrom[to] = std::max(lastFrom[to], from);
+    }
+    for (int from = firstFrom[to]; from <= lastFrom[to]; ++from) {
+      const double r = static_cast<double>(lo + to) / (lo + from);
+      trans[to].push_back(-kTempoChange * std::abs(r - 1.0) - std::log(norm[from]));
+    }
+  }
+
+  // Each interval's positions in a ring: shifting the origin moves every position on by one.
+  std::vector<std::vector<double>> score(count);
+  std::vector<int> origin(count, 0);
+  for (int i = 0; i < count; ++i) score[i].assign(lo + i, -std::log(static_cast<double>(lo + i)));
+  std::vector<int16_t> back(static_cast<size_t>(frames) * count, -1);
+  // The prior is paid per second of beats, not per beat, so that it does not favour
+  // slow tempi merely because they have fewer beats.
+  std::vector<double> priorCost(count);
+  for (int i = 0; i < count; ++i) {
+    priorCost[i] = kPriorWeight * prior.logWeight[i] * (lo + i) / (0.5 * prior.frameRate);
+  }
+  std::vector<double> arrive(count), leave(count);
+  std::vector<float> near(frames, 0.0f);
+  for (int t = 0; t < frames; ++t) {
+    for (int d = std::max(0, t - kNear); d <= std::min(frames - 1, t + kNear); ++d) {
+      near[t] = std::max(near[t], strength[d]);
+    }
+  }
+
+  for (int t = 0; t < frames; ++t) {
+    if (t > 0) {
+      for (int f = 0; f < count; ++f) {
+        const int tau = lo + f;
+        leave[f] = score[f][(origin[f] + tau - 1) % tau];
+      }
+      for (int to = 0; to < count; ++to) {
+        double best = kNone;
+        int16_t from = -1;
+        const double* row = trans[to].data() - firstFrom[to];
+        for (int f = firstFrom[to]; f <= lastFrom[to]; ++f) {
+          const double s = leave[f] + row[f];
+          if (s > best) {
+            best = s;
+            from = static_cast<int16_t>(f);
+          }
+        }
+        arrive[to] = best + priorCost[to];
+        back[static_cast<size_t>(t) * count + to] = from;
+      }
+      for (int i = 0; i < count; ++i) {
+        const int tau = lo + i;
+        origin[i] = (origin[i] + tau - 1) % tau;
+        score[i][origin[i]] = arrive[i];
+      }
+    }
+    // Only a beat sees the onset strength (the strongest within a few frames): an onset
+    // weaker than kWeakOnset speaks against a beat there, a stronger one for it.
+    const double gain = std::log(near[t] + kEpsilon) - std::log(kWeakOnset);
+    for (int i = 0; i < count; ++i) score[i][origin[i]] += gain;
+  }
+
+  // The best final state, then back along the path.
+  int interval = 0, phase = 0;
+  double best = kNone;
+  for (int i = 0; i < count; ++i) {
+    const int tau = lo + i;
+    for (int p = 0; p < tau; ++p) {
+      const double s = score[i][(origin[i] + p) % tau];
+      if (s > best) {
+        best = s;
+        interval = i;
+        phase = p;
+      }
+    }
+  }
+  std::vector<int> beats;
+  for (int t = frames - 1; t >= 0; --t) {
+    if (phase == 0) {
+      beats.push_back(t);
+      if (t == 0) break;
+      const int from = back[static_cast<size_t>(t) * count + interval];
+      if (from < 0) break;
+      interval = from;
+      phase = lo + interval - 1;
+    } else {
+      --phase;
+    }
+  }
+  std::reverse(beats.begin(), beats.end());
+  return beats;
+}
+
+}  // namespace tovo

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "data/TempoPrior.h"
+
+namespace tovo {
+
+// The most likely beat sequence through an onset envelope: a hidden Markov model
+// whose states are a beat interval and the position inside it (a beat pointer), decoded
+// by Viterbi over the whole song. The interval changes only at a beat and only a
+// little at a time, which follows drift and tempo changes and carries the beat through
+// passages without onsets.
+class BeatDecoder {
+ public:
+  // Frames of the beats, increasing; nothing for an envelope shorter than two beats.
+  static std::vector<int> Decode(std::span<const float> strength, const TempoPrior& prior);
+};
+
+}  // namespace tovo

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/BeatTracker.h"
+
+namespace {
+
+using tovo::BeatTrack;
+using tovo::BeatTracker;
+
+// A drum-like hit: a falling tone with a burst of noise, 80 ms long.
+void AddHit(std::vector<float>& mono, int frequency, double at, float gain, std::mt19937& rng) {
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  const int start = static_cast<int>(std::lround(at * frequency));
+  const int length = frequency * 8 / 100;
+  for (int i = 0; i < length && start + i < static_cast<int>(mono.size()); ++i) {
+    if (start + i < 0) continue;
+    const double t = static_cast<double>(i) / frequency;
+    const double tone = std::sin(2.0 * std::numbers::pi * (80.0 + 200.0 * std::exp(-t / 0.01)) * t);
+    const double decay = std::exp(-t / 0.03);
+    mono[start + i] += gain * static_cast<float>(decay * (0.7 * tone + 0.3 * noise(rng)));
+  }
+}
+
+std::vector<double> Beats(double first, double bpm, double until) {
+  std::vector<double> beats;
+  for (double t = first; t < until; t += 60.0 / bpm) beats.push_back(t);
+  return beats;
+}
+
+// Hits on `beats` (a softer one half-way between, as hi-hats would be) over quiet noise.
+std::vector<float> Song(const std::vector<double>& beats, double seconds, int frequency) {
+  std::vector<float> mono(static_cast<size_t>(seconds * frequency));
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> hiss(-0.002f, 0.002f);
+  for (float& v : mono) v = hiss(rng);
+  for (size_t i = 0; i < beats.size(); ++i) {
+    AddHit(mono, frequency, beats[i], 0.6f, rng);
+    if (i + 1 < beats.size()) AddHit(mono, frequency, 0.5 * (beats[i] + beats[i + 1]), 0.12f, rng);
+  }
+  return mono;
+}
+
+std::vector<float> Interleave(const std::vector<float>& mono, int channels) {
+  std::vector<float> out(mono.size() * channels);
+  for (size_t f = 0; f < mono.size(); ++f) {
+    for (int c = 0; c < channels; ++c) out[f * channels + c] = mono[f];
+  }
+  return out;
+}
+
+// Share of the true beats in [from, to) that have a tracked beat within `tolerance`,
+// and the tracked beats in that span that match no true beat.
+struct Match {
+  double found = 0.0;
+  int extra = 0;
+};
+
+Match Compare(const std::vector<double>& tracked, const std::vector<double>& truth, double from,
+              double to, double tolerance = 0.03) {
+  Match m;
+  int total = 0, hit = 0;
+  for (double t : truth) {
+    if (t < from || t >= to) continue;
+    ++total;
+    if (std::any_of(tracked.begin(), tracked.end(), [&](double b) { return std::abs(b - t) <= tolerance; })) ++hit;
+  }
+  for (double b : tracked) {
+    if (b < from || b >= to) continue;
+    if (std::none_of(truth.begin(), truth.end(), [&](double t) { return std::abs(b - t) <= tolerance; })) ++m.extra;
+  }
+  m.found = total > 0 ? static_cast<double>(hit) / total : 0.0;
+  return m;
+}
+
+class BeatTrackerTest : public testing::Test {
+ protected:
+  void TearDown() override { BeatTracker::threadCount = 0; }
+};
+
+struct SteadyCase {
+  const char* name;
+  double bpm;
+  int frequency;
+  int channels;
+};
+
+TEST_F(BeatTrackerTest, FindsTheBeatsOfSteadySongsAtAnyTempoRateAndChannelCount) {
+  const SteadyCase cases[] = {
+      {"slow, mono 44.1 kHz", 72.0, 44100, 1},     {"mid, stereo 44.1 kHz", 100.0, 44100, 2},
+      {"dance, mono 48 kHz", 128.0, 48000, 1},     {"fast, stereo 48 kHz", 174.0, 48000, 2},
+      {"mid, mono 22.05 kHz", 110.0, 22050, 1},    {"mid, six channels 16 kHz", 92.0, 16000, 6},
+  };
+  for (const SteadyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double seconds = 14.0;
+    const std::vector<double> truth = Beats(0.5, c.bpm, seconds - 0.2);
+    const BeatTrack track =
+        BeatTracker::Track(Interleave(Song(truth, seconds, c.frequency), c.channels), c.channels, c.frequency);
+    const Match m = Compare(track.beats, truth, 1.0, seconds - 1.0);
+    EXPECT_GE(m.found, 0.95);
+    EXPECT_EQ(m.extra, 0);
+    EXPECT_NEAR(track.bpm, c.bpm, c.bpm * 0.03);
+    EXPECT_GE(track.confidence, BeatTracker::kMinConfidence);
+    EXPECT_TRUE(std::is_sorted(track.beats.begin(), track.beats.end()));
+  }
+}
+
+TEST_F(BeatTrackerTest, NoBeatsInASilentIntroThenTheSongsBeats) {
+  const double seconds = 16.0;
+  const std::vector<double> truth = Beats(5.0, 120.0, seconds - 0.2);
+  std::vector<float> mono = Song(truth, seconds, 44100);
+  std::fill(mono.begin(), mono.begin() + 44100 * 5 - 100, 0.0f);
+  const BeatTrack track = BeatTracker::Track(mono, 1, 44100);
+  ASSERT_FALSE(track.beats.empty());
+  EXPECT_GE(track.beats.front(), 4.9);
+  const Match m = Compare(track.beats, truth, 5.5, seconds - 1.0);
+  EXPECT_GE(m.found, 0.95);
+  EXPECT_EQ(m.extra, 0);
+}
+
+TEST_F(BeatTrackerTest, FollowsATempoChange) {
+  std::vector<double> truth = Beats(0.5, 100.0, 10.0);
+  for (double t : Beats(truth.back() + 60.0 / 130.0, 130.0, 21.8)) truth.push_back(t);
+  const BeatTrack track = BeatTracker::Track(Song(truth, 22.0, 44100), 1, 44100);
+  EXPECT_GE(Compare(track.beats, truth, 1.0, 9.0).found, 0.95);
+  EXPECT_GE(Compare(track.beats, truth, 13.0, 21.0).found, 0.95);
+  EXPECT_EQ(Compare(track.beats, truth, 13.0, 21.0).extra, 0);
+}
+
+TEST_F(BeatTrackerTest, StereoGivesTheBeatsOfItsMonoMix) {
+  const std::vector<double> truth = Beats(0.3, 115.0, 11.8);
+  const std::vector<float> mono = Song(truth, 12.0, 48000);
+  // Left and right differ; their mean is the mono song.
+  std::vector<float> stereo(mono.size() * 2);
+  for (size_t f = 0; f < mono.size(); ++f) {
+    const float side = 0.1f * std::sin(0.001f * static_cast<float>(f));
+    stereo[2 * f] = mono[f] + side;
+    stereo[2 * f + 1] = mono[f] - side;
+  }
+  const BeatTrack fromMono = BeatTracker::Track(mono, 1, 48000);
+  const BeatTrack fromStereo = BeatTracker::Track(stereo, 2, 48000);
+  ASSERT_FALSE(fromMono.beats.empty());
+  ASSERT_EQ(fromStereo.beats.size(), fromMono.beats.size());
+  for (size_t i = 0; i < fromMono.beats.size(); ++i) EXPECT_NEAR(fromStereo.beats[i], fromMono.beats[i], 0.0005);
+}
+
+TEST_F(BeatTrackerTest, SameBeatsWhateverTheThreadCount) {
+  std::vector<double> truth = Beats(0.4, 96.0, 8.0);
+  for (double t : Beats(8.0 + 60.0 / 96.0, 104.0, 19.8)) truth.push_back(t);
+  const std::vector<float> stereo = Interleave(Song(truth, 20.0, 44100), 2);
+  BeatTracker::threadCount = 1;
+  const BeatTrack one = BeatTracker::Track(stereo, 2, 44100);
+  for (int threads : {2, 3, 8}) {
+    BeatTracker::threadCount = threads;
+    const BeatTrack many = BeatTracker::Track(stereo, 2, 44100);
+    EXPECT_EQ(many.beats, one.beats) << threads << " threads";
+    EXPECT_EQ(many.confidence, one.confidence) << threads << " threads";
+    EXPECT_EQ(many.bpm, one.bpm) << threads << " threads";
+  }
+}
+
+TEST_F(BeatTrackerTest, NothingToTrackGivesNoBeatsAndNoConfidence) {
+  struct Case {
+    const char* name;
+    std::vector<float> samples;
+    int channels;
+    int frequency;
+  };
+  const Case cases[] = {
+      {"empty", {}, 2, 44100},
+      {"a tenth of a second", Song({0.05}, 0.1, 44100), 1, 44100},
+      {"one second", Song(Beats(0.1, 120.0, 1.0), 1.0, 44100), 1, 44100},
+      {"ten seconds of silence", std::vector<float>(441000, 0.0f), 1, 44100},
+      {"no channels", std::vector<float>(44100, 0.1f), 0, 44100},
+      {"no rate", std::vector<float>(44100, 0.1f), 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BeatTrack track = BeatTracker::Track(c.samples, c.channels, c.frequency);
+    EXPECT_TRUE(track.beats.empty());
+    EXPECT_EQ(track.confidence, 0.0);
+    EXPECT_EQ(track.bpm, 0.0);
+  }
+}
+
+TEST_F(BeatTrackerTest, NoiseWithoutAPulseHasLowConfidence) {
+  std::mt19937 rng(3);
+  std::normal_distribution<float> noise(0.0f, 0.2f);
+  std::vector<float> mono(44100 * 12);
+  for (float& v : mono) v = noise(rng);
+  // Hits at random times: onsets, but no pulse.
+  std::uniform_real_distribution<double> when(0.0, 12.0);
+  for (int i = 0; i < 30; ++i) AddHit(mono, 44100, when(rng), 0.8f, rng);
+  EXPECT_LT(BeatTracker::Track(mono, 1, 44100).confidence, BeatTracker::kMinConfidence);
+}
+
+TEST_F(BeatTrackerTest, TracksAClip) {
+  const std::vector<double> truth = Beats(0.5, 120.0, 9.8);
+  auto clip = engine::AudioClip::FromSamples("song", Interleave(Song(truth, 10.0, 44100), 2), 2, 44100);
+  ASSERT_TRUE(clip);
+  const BeatTrack track = BeatTracker::Track(*clip);
+  EXPECT_GE(Compare(track.beats, truth, 1.0, 9.0).found, 0.95);
+  EXPECT_EQ(track.beats, BeatTracker::Track(clip->data(), 2, 44100).beats);
+}
+
+}  // namespace
