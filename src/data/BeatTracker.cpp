@@ -24,6 +24,16 @@ int Threads() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// The strongest onset within a few frames of a beat.
+float OnsetNear(const OnsetEnvelope& env, int beat) {
+  const int frames = static_cast<int>(env.strength.size());
+  float near = 0.0f;
+  for (int t = std::max(0, beat - kAlignFrames); t <= std::min(frames - 1, beat + kAlignFrames); ++t) {
+    near = std::max(near, env.strength[t]);
+  }
+  return near;
+}
+
 // How clear and steady the pulse is: the autocorrelation of the onset strength at the
 // beat interval (near 0 for onsets at random times, near 1 for a click track), times the
 // share of the beats that fall on an onset and the share of the song they cover.
@@ -51,11 +61,7 @@ double Confidence(const OnsetEnvelope& env, const std::vector<int>& beats) {
 
   int onOnset = 0;
   for (int t : beats) {
-    float near = 0.0f;
-    for (int d = -2; d <= 2; ++d) {
-      if (t + d >= 0 && t + d < frames) near = std::max(near, env.strength[t + d]);
-    }
-    if (near >= kOnsetOnBeat) ++onOnset;
+    if (OnsetNear(env, t) >= kOnsetOnBeat) ++onOnset;
   }
   const double share = static_cast<double>(onOnset) / beats.size();
   const double span = static_cast<double>(beats.back() - beats.front()) / frames;
@@ -80,7 +86,7 @@ double BeatTime(const OnsetEnvelope& env, int beat) {
       if (bend < 0.0) at += std::clamp(0.5 * (a - c) / bend, -0.5, 0.5);
     }
   }
-  return at / env.frameRate;
+  return (at - env.riseDelay) / env.frameRate;
 }
 
 }  // namespace
@@ -104,6 +110,9 @@ BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, i
   // No beats in the silence before and after the music.
   const int margin = prior.minInterval / 2;
   std::erase_if(beats, [&](int t) { return t < env.firstSound - margin || t > env.lastSound + margin; });
+  // Nor on the ring-out after the last note, or before the first.
+  while (beats.size() > 2 && OnsetNear(env, beats.back()) < kOnsetOnBeat) beats.pop_back();
+  while (beats.size() > 2 && OnsetNear(env, beats.front()) < kOnsetOnBeat) beats.erase(beats.begin());
   if (beats.size() < 2) return track;
 
   track.confidence = Confidence(env, beats);

@@ -19,7 +19,7 @@ constexpr double kLowHz = 30.0;
 constexpr double kHighHz = 16000.0;
 constexpr double kWhiteningSeconds = 10.0;  // a band's peak memory falls 60 dB in this time
 constexpr double kCompression = 1.0;       // log(1 + c x) of the whitened band levels
-constexpr int kFluxLag = 2;                 // frames between the spectra compared
+constexpr int kFluxLag = 4;                 // frames between the spectra compared
 constexpr double kSilenceDb = -50.0;        // below the loud part of the song
 constexpr double kNormaliseSeconds = 3.0;   // reach of the local peak that scales the strength
 constexpr double kBassHz = 200.0;            // kicks and bass notes, which carry most beats
@@ -102,6 +102,8 @@ OnsetEnvelope OnsetEnvelope::Compute(std::span<const float> mono, int frequency,
   if (frequency < 1000 || mono.empty()) return env;
   env.hop = std::max(1, static_cast<int>(std::lround(frequency / kFrameRate)));
   env.frameRate = static_cast<double>(frequency) / env.hop;
+  // A rise is measured over kFluxLag frames, and peaks about half of them after the sound starts.
+  env.riseDelay = 0.5 * kFluxLag - 1.0;
   const int fftSize =
       std::max(256, 1 << static_cast<int>(std::lround(std::log2(kWindowSeconds * frequency))));
   const int64_t samples = static_cast<int64_t>(mono.size());

@@ -12,6 +12,7 @@ struct OnsetEnvelope {
   std::vector<float> strength;  // one value per hop, 0..1
   double frameRate = 0.0;       // hops per second
   int hop = 0;                  // samples per hop
+  double riseDelay = 0.0;       // frames from the start of a sound to the peak of its onset
   int firstSound = 0;           // first hop that is not silence
   int lastSound = -1;           // last hop that is not silence; -1 for a silent signal
 
