@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Scores the beat tracker against aubio and essentia.js, all in one run.
+#   bench/beats-bench.sh [OUT_DIR]        (default build/bench-beats)
+# Synthesises (once) a set of songs with known beats: eleven kinds, eight songs each, and
+# a 3-minute stereo song for timing; runs tovo-beats, `aubio beat` and essentia.js's
+# multi-feature rhythm extractor on every song; prints F-measure (70 ms), CMLt and AMLt
+# per kind with mir_eval, the tools' agreement on the demo songs (and on the music of
+# Debian's supertux-data when it is installed), and the whole-process time of tovo-beats
+# against `aubio beat` on the long song.
+# Needs python3-mir-eval, python3-scipy, aubio-tools, nodejs/npm and ffmpeg; essentia.js
+# 0.1.3 is installed from npm into build/bench-peers on the first run.
+# BEATS_JOBS=N runs N tools at once (default 4); BEATS_TIMING_RUNS=N (default 9).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="${1:-build/bench-beats}"
+build=build/release
+peers=build/bench-peers
+python=/usr/bin/python3   # Debian's, which has mir_eval
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVO_SANITIZE=OFF >/dev/null
+cmake --build "$build" --target tovo-beats tovo-songgen -j 6 >/dev/null
+
+command -v aubio >/dev/null || { echo "beats-bench: aubio is missing (apt-get install aubio-tools)" >&2; exit 1; }
+"$python" -c "import mir_eval, scipy" 2>/dev/null ||
+  { echo "beats-bench: mir_eval is missing (apt-get install python3-mir-eval)" >&2; exit 1; }
+if [ ! -d "$peers/node_modules/essentia.js" ]; then
+  mkdir -p "$peers"
+  (cd "$peers" && npm install --no-audit --no-fund --silent essentia.js@0.1.3 >/dev/null)
+fi
+
+mkdir -p "$out"
+if [ ! -f "$out/set/set.tsv" ]; then
+  echo "synthesising the test set into $out/set ..."
+  "$python" bench/beats/make-beat-set.py "$out/set" --per-kind 8 --seconds 30 --long 180
+fi
+
+# Songs without true beats for the agreement figures: the game's demo songs, and real
+# game music when Debian's supertux-data is installed.
+real="$out/real"
+if [ ! -d "$real" ]; then
+  mkdir -p "$real"
+  "$build/tools/tovo-songgen" "$out/demo" >/dev/null
+  cp "$out"/demo/audio/*.ogg "$real"/
+  if [ -d /usr/share/games/supertux2/music ]; then
+    find /usr/share/games/supertux2/music -name '*.ogg' | sort | while read -r f; do
+      cp "$f" "$real/supertux-$(basename "$(dirname "$f")")-$(basename "$f")"
+    done
+  fi
+fi
+
+"$python" bench/beats/run-bench.py --set "$out/set" --out "$out/results" \
+  --tovo-beats "$build/tools/tovo-beats" --peers "$peers" --jobs "${BEATS_JOBS:-4}" \
+  --real "$real" --timing-runs "${BEATS_TIMING_RUNS:-9}"

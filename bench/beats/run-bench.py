@@ -1,0 +1,206 @@
+#!/usr/bin/python3
+"""Scores tovo-beats against aubio and essentia.js on a set of songs with known beats.
+
+run-bench.py --set DIR --out DIR --tovo-beats EXE --peers DIR [--jobs N] [--only TOOLS]
+             [--real DIR] [--timing-runs N]
+
+Every tool runs on every song of the set in this one run; beat times are scored with
+mir_eval (F-measure with a 70 ms window, CMLt and AMLt; the first 5 s are ignored as
+mir_eval does). Prints one table per kind of song and the mean. With --real, the songs of
+that folder (no true beats) are tracked by every tool and each pair of tools is scored
+against each other. With --timing-runs, the whole-process time of tovo-beats and
+`aubio beat` on DIR/long.wav is measured, alternating, and the medians compared.
+"""
+
+import argparse
+import concurrent.futures as cf
+import csv
+import glob
+import os
+import statistics
+import subprocess
+import sys
+import time
+import wave
+
+import numpy as np
+import mir_eval
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = ["tovo", "aubio", "essentia"]
+
+
+def read_beats(path):
+    with open(path) as f:
+        return np.array([float(x) for x in f.read().split()])
+
+
+def as_essentia_input(wav_path, raw_path):
+    """essentia.js is fed 44.1 kHz mono floats, as its documentation asks."""
+    from scipy.signal import resample_poly
+    with wave.open(wav_path) as w:
+        ch, rate, n = w.getnchannels(), w.getframerate(), w.getnframes()
+        x = np.frombuffer(w.readframes(n), "<i2").astype(np.float64) / 32768.0
+    x = x.reshape(-1, ch).mean(axis=1)
+    if rate != 44100:
+        g = np.gcd(44100, rate)
+        x = resample_poly(x, 44100 // g, rate // g)
+    x.astype("<f4").tofile(raw_path)
+
+
+def run_tool(tool, wav, out_txt, args):
+    if tool == "tovo":
+        r = subprocess.run([args.tovo_beats, wav], capture_output=True, text=True)
+        text = r.stdout
+    elif tool == "aubio":
+        r = subprocess.run(["aubio", "beat", wav], capture_output=True, text=True)
+        text = r.stdout
+    else:
+        raw = out_txt + ".f32"
+        as_essentia_input(wav, raw)
+        r = subprocess.run(["node", os.path.join(HERE, "essentia-beats.js"), args.peers, raw],
+                           capture_output=True, text=True)
+        os.remove(raw)
+        text = r.stdout.split("\t", 1)[1] if "\t" in r.stdout else ""
+    if r.returncode != 0:
+        print(f"{tool} failed on {wav}: {r.stderr.strip()}", file=sys.stderr)
+    with open(out_txt, "w") as f:
+        f.write("\n".join(text.split()) + "\n")
+
+
+def track_all(wavs, out_dir, args, tools):
+    jobs = []
+    with cf.ThreadPoolExecutor(args.jobs) as pool:
+        for tool in tools:
+            os.makedirs(os.path.join(out_dir, tool), exist_ok=True)
+            for wav in wavs:
+                name = os.path.splitext(os.path.basename(wav))[0]
+                out = os.path.join(out_dir, tool, name + ".txt")
+                jobs.append(pool.submit(run_tool, tool, wav, out, args))
+        for j in jobs:
+            j.result()
+
+
+def scores(ref, est):
+    ref = mir_eval.beat.trim_beats(ref)
+    est = mir_eval.beat.trim_beats(est)
+    f = mir_eval.beat.f_measure(ref, est)
+    cmlc, cmlt, amlc, amlt = mir_eval.beat.continuity(ref, est)
+    return f, cmlt, amlt
+
+
+def bench_set(args, tools):
+    rows = list(csv.DictReader(open(os.path.join(args.set, "set.tsv")), delimiter="\t"))
+    wavs = [os.path.join(args.set, r["file"]) for r in rows]
+    track_all(wavs, os.path.join(args.out, "set"), args, tools)
+    kinds = []
+    table = {}
+    for r in rows:
+        name = os.path.splitext(r["file"])[0]
+        ref = read_beats(os.path.join(args.set, name + ".beats"))
+        if r["kind"] not in kinds:
+            kinds.append(r["kind"])
+        for tool in tools:
+            est = read_beats(os.path.join(args.out, "set", tool, name + ".txt"))
+            table.setdefault((r["kind"], tool), []).append(scores(ref, est))
+    detail = os.path.join(args.out, "per-song.tsv")
+    with open(detail, "w") as f:
+        f.write("song\t" + "\t".join(f"{t}_F" for t in tools) + "\n")
+        for r in rows:
+            name = os.path.splitext(r["file"])[0]
+            ref = read_beats(os.path.join(args.set, name + ".beats"))
+            fs = [scores(ref, read_beats(os.path.join(args.out, "set", t, name + ".txt")))[0]
+                  for t in tools]
+            f.write(name + "\t" + "\t".join(f"{x:.3f}" for x in fs) + "\n")
+
+    print(f"\nSynthesised set: {len(rows)} songs, {args.set}")
+    print(f"{'kind':<12}" + "".join(f"{t + ' F':>11}{'CMLt':>7}{'AMLt':>7}" for t in tools))
+    means = {t: [] for t in tools}
+    for kind in kinds:
+        line = f"{kind:<12}"
+        for tool in tools:
+            s = np.array(table[(kind, tool)])
+            means[tool].append(s.mean(axis=0))
+            line += f"{s[:, 0].mean():>11.3f}{s[:, 1].mean():>7.3f}{s[:, 2].mean():>7.3f}"
+        print(line)
+    line = f"{'mean':<12}"
+    for tool in tools:
+        m = np.mean(np.array(means[tool]), axis=0)
+        line += f"{m[0]:>11.3f}{m[1]:>7.3f}{m[2]:>7.3f}"
+    print(line)
+    if "tovo" in tools:
+        behind = [k for i, k in enumerate(kinds)
+                  if any(means[t][i][0] > means["tovo"][i][0] + 1e-9 for t in tools if t != "tovo")]
+        print("kinds where a peer is ahead on F:", ", ".join(behind) if behind else "none")
+    print(f"(per-song F in {detail})")
+
+
+def bench_real(args, tools):
+    files = sorted(f for f in glob.glob(os.path.join(args.real, "*"))
+                   if f.lower().endswith((".wav", ".ogg", ".flac", ".mp3")))
+    wav_dir = os.path.join(args.out, "real-wav")
+    os.makedirs(wav_dir, exist_ok=True)
+    wavs = []
+    for f in files:
+        name = os.path.splitext(os.path.basename(f))[0]
+        wav = os.path.join(wav_dir, name + ".wav")
+        if not os.path.exists(wav):
+            subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", f, "-c:a", "pcm_s16le", wav],
+                           check=True)
+        wavs.append(wav)
+    track_all(wavs, os.path.join(args.out, "real"), args, tools)
+    print(f"\nAgreement on {len(wavs)} songs without true beats ({args.real}):"
+          " mean F of one tool's beats scored against another's")
+    for i, a in enumerate(tools):
+        for b in tools[i + 1:]:
+            fs = []
+            for wav in wavs:
+                name = os.path.splitext(os.path.basename(wav))[0]
+                ea = read_beats(os.path.join(args.out, "real", a, name + ".txt"))
+                eb = read_beats(os.path.join(args.out, "real", b, name + ".txt"))
+                fs.append(scores(ea, eb)[0])
+            print(f"  {a} vs {b}: F {np.mean(fs):.3f}  (median {np.median(fs):.3f})")
+
+
+def bench_time(args):
+    song = os.path.join(args.set, "long.wav")
+    with wave.open(song) as w:
+        length = w.getnframes() / w.getframerate()
+        shape = f"{w.getnchannels()} channels, {w.getframerate()} Hz"
+    runs = {"tovo": [], "aubio": []}
+    cmds = {"tovo": [args.tovo_beats, song], "aubio": ["aubio", "beat", song]}
+    for _ in range(args.timing_runs):
+        for tool in ("tovo", "aubio"):
+            t0 = time.perf_counter()
+            subprocess.run(cmds[tool], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           check=True)
+            runs[tool].append(time.perf_counter() - t0)
+    mt, ma = statistics.median(runs["tovo"]), statistics.median(runs["aubio"])
+    print(f"\nWhole-process time on a {length:.0f} s song ({shape}), median of "
+          f"{args.timing_runs} alternating runs:")
+    print(f"  tovo-beats {mt:.3f} s   aubio beat {ma:.3f} s   ratio {mt / ma:.3f}")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--set", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--tovo-beats", required=True)
+    ap.add_argument("--peers", required=True)
+    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--only", default=",".join(TOOLS))
+    ap.add_argument("--real", default="")
+    ap.add_argument("--timing-runs", type=int, default=0)
+    ap.add_argument("--no-set", action="store_true")
+    args = ap.parse_args()
+    tools = [t for t in TOOLS if t in args.only.split(",")]
+    if not args.no_set:
+        bench_set(args, tools)
+    if args.real:
+        bench_real(args, tools)
+    if args.timing_runs > 0:
+        bench_time(args)
+
+
+if __name__ == "__main__":
+    main()
