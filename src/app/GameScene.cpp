@@ -2,6 +2,7 @@
 
 #include "data/DataHelper.h"
 #include "data/GameSetting.h"
+#include "data/OwnSongBeats.h"
 #include "data/ShippedCatalog.h"
 #include "gameplay/GameCore.h"
 #include "gameplay/GameplayScene.h"
@@ -70,6 +71,7 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
     go->SetActive(true);
   }
   scene.Create("GameSetting")->AddComponent<GameSetting>();
+  scene.Create("OwnSongBeats")->AddComponent<OwnSongBeats>();
   engine::SoundPlayer::isSoundOn = [] { return GameSetting::IsSoundOn(); };
   engine::SoundPlayer::isMusicOn = [] { return GameSetting::IsMusicOn(); };
   GameSetting::toastHook = [](const std::string& text, float seconds) { UIToast::Log(text, seconds); };

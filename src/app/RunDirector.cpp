@@ -30,6 +30,7 @@
 #include "ui/UIMainMenu.h"
 #include "ui/UIManager.h"
 #include "ui/UIRateUs.h"
+#include "ui/UISettingManager.h"
 
 namespace tovo {
 
@@ -313,6 +314,14 @@ engine::Coroutine RunDirector::Tour() {
   }
   UIManager::instance->BtnSetting_OnClick();
   co_await Screenshot("tour-settings", 0.6f);
+  if (UIManager::instance->uiSetting) {
+    auto* settings = UIManager::instance->uiSetting->gameObject()->GetComponent<UISettingManager>();
+    if (settings && settings->scroller) {
+      settings->scroller->ScrollToIndex(settings->GetNumberOfCells(*settings->scroller) - 1, 0.3f, engine::Ease::OutSine);
+      co_await Screenshot("tour-settings-scrolled", 0.6f);
+      settings->scroller->ScrollToIndex(0, 0.0f, engine::Ease::OutSine);
+    }
+  }
   if (UIManager::instance->uiSetting) UIManager::instance->uiSetting->Hide(false, true);
   UIManager::instance->BtnGift_OnClick();
   co_await Screenshot("tour-gifts", 0.6f);

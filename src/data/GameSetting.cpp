@@ -14,11 +14,13 @@ namespace {
 constexpr const char* kSoundKey = "sound";
 constexpr const char* kMusicKey = "music";
 constexpr const char* kLanguageKey = "language";
+constexpr const char* kOwnSongsKey = "ownSongs";
 constexpr const char* kEnglish = "en";
 
 // Without a settings holder in the scene everything reads as on.
 bool SoundValueIsOn() { return !GameSetting::instance || GameSetting::instance->sound == 1; }
 bool MusicValueIsOn() { return !GameSetting::instance || GameSetting::instance->music == 1; }
+bool OwnSongsValueIsBeats() { return !GameSetting::instance || GameSetting::instance->ownSongs != 0; }
 
 bool HaveInstance(const char* operation) {
   if (GameSetting::instance) return true;
@@ -33,6 +35,7 @@ void GameSetting::Awake() {
   sound = engine::PlayerPrefs::GetInt(kSoundKey, 1);
   music = engine::PlayerPrefs::GetInt(kMusicKey, 1);
   language = engine::PlayerPrefs::GetString(kLanguageKey, kEnglish);
+  ownSongs = engine::PlayerPrefs::GetInt(kOwnSongsKey, 1);
 }
 
 void GameSetting::OnDestroy() {
@@ -44,6 +47,8 @@ std::string GameSetting::GetMusicString() { return MusicValueIsOn() ? "ON" : "OF
 std::string GameSetting::GetLanguageString() { return "ENGLISH"; }
 bool GameSetting::IsSoundOn() { return SoundValueIsOn(); }
 bool GameSetting::IsMusicOn() { return MusicValueIsOn(); }
+std::string GameSetting::GetOwnSongsString() { return OwnSongsValueIsBeats() ? "Beats" : "Steady tempo"; }
+bool GameSetting::IsOwnSongsOnBeats() { return OwnSongsValueIsBeats(); }
 
 void GameSetting::ChangeSound() {
   if (!HaveInstance("ChangeSound")) return;
@@ -57,6 +62,13 @@ void GameSetting::ChangeMusic() {
   instance->music = instance->music == 1 ? 0 : 1;
   if (changeMusicHook) changeMusicHook(instance->music == 1);
   engine::PlayerPrefs::SetInt(kMusicKey, instance->music);
+  engine::PlayerPrefs::Save();
+}
+
+void GameSetting::ChangeOwnSongs() {
+  if (!HaveInstance("ChangeOwnSongs")) return;
+  instance->ownSongs = instance->ownSongs != 0 ? 0 : 1;
+  engine::PlayerPrefs::SetInt(kOwnSongsKey, instance->ownSongs);
   engine::PlayerPrefs::Save();
 }
 

@@ -7,9 +7,9 @@
 
 namespace tovo {
 
-// The player's settings: sound effects, music and language, kept in the preference
-// store under "sound", "music" and "language". Read once at creation; every change
-// is written and flushed at once.
+// The player's settings: sound effects, music, language and how the player's own songs
+// are played, kept in the preference store under "sound", "music", "language" and
+// "ownSongs". Read once at creation; every change is written and flushed at once.
 class GameSetting : public engine::Behaviour {
  public:
   static GameSetting* instance;
@@ -17,17 +17,23 @@ class GameSetting : public engine::Behaviour {
   int sound = 1;  // 1 = on; any other value = off
   int music = 1;  // 1 = on; any other value = off
   std::string language = "en";
+  // 1 = the player's own songs play on the beats found in them; 0 = on one steady tempo.
+  int ownSongs = 1;
 
   static std::string GetSoundString();
   static std::string GetMusicString();
   static std::string GetLanguageString();
   static bool IsSoundOn();
   static bool IsMusicOn();
+  // "Beats" or "Steady tempo".
+  static std::string GetOwnSongsString();
+  static bool IsOwnSongsOnBeats();
 
   // The settings screen's row actions.
   static void ChangeSound();
   static void ChangeMusic();
   static void ChangeLanguage();
+  static void ChangeOwnSongs();
 
   // Wired by the scene: the toast line (text, seconds) and the sound player's
   // ChangeMusic(on), so the running menu music follows the setting at once. Unset,

@@ -257,6 +257,9 @@ bool GameCore::BuildLevel(const SongData& song, int storedBpm) {
   // Every loop's timeline comes out the same, so it is made once.
   const bool fromTicks = song.beat.has_value() && song.beat->start != 0;
   if (fromTicks) return BuildLevel(DataHelper::LongsToList(song.beat->start, song.beat->list), false);
+  if (foundBeats && foundBeats->start != 0) {
+    return BuildLevel(DataHelper::LongsToList(foundBeats->start, foundBeats->list), false);
+  }
   float minNote = 0.0f;
   return BuildLevel(DataHelper::BpmToList(storedBpm, minNote), true);
 }

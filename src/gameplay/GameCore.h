@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "data/BeatData.h"
 #include "gameplay/GameState.h"
 #include "gameplay/MapState.h"
 #include "platform/engine/Behaviour.h"
@@ -70,6 +72,10 @@ class GameCore : public engine::Behaviour {
   PlayerManager* player = nullptr;
   PlaneManager* plane = nullptr;
   engine::GameObject* gameCamera = nullptr;
+  // Beat ticks found in the song being prepared when it has none of its own (the
+  // player's own songs, found by the beat tracker); game loading sets or clears it
+  // before every first play. The level is built from them as from a catalog song's.
+  std::optional<BeatData> foundBeats;
   // Seconds InitGame waits before it reports (the loading panel shows meanwhile).
   float preloadTime = 1.0f;
 
@@ -117,7 +123,7 @@ class GameCore : public engine::Behaviour {
 
   // Builds a whole level for a song: a lone start tile, then `loopLevel` loops back to
   // back, from the song's beat ticks when it has a beat record with a start, else from
-  // `storedBpm`. False (a lone start tile, a log line) when the timeline is empty or
+  // `foundBeats` when set, else from `storedBpm`. False (a lone start tile, a log line) when the timeline is empty or
   // the level would hold no tile to hop to.
   bool BuildLevel(const SongData& song, int storedBpm);
   // The same from a ready timeline.

@@ -1,6 +1,8 @@
 #include "ui/UILoading.h"
 
 #include "gameplay/SpriteManager.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Tween.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -22,7 +24,19 @@ void UILoading::Show(bool anim) {
 }
 
 void UILoading::Hide(bool anim, bool hidden) {
+  SpinDisc(false);
   if (uiBase) uiBase->Hide(anim, hidden);
+}
+
+void UILoading::SpinDisc(bool on) {
+  if (!discRect || !engine::Engine::HasCurrent()) return;
+  engine::Tweens::Kill(discRect);
+  if (!on) return;
+  engine::Transform* t = discRect->transform();
+  const engine::Vector3 e = t->localEulerAngles();
+  engine::Tweens::DOLocalRotate(t, {e.x, e.y, e.z - 360.0f}, 2.0f)
+      .SetEase(engine::Ease::Linear)
+      .SetLoops(-1, engine::LoopType::Incremental);
 }
 
 UILoading* UILoading::Build(engine::RectTransform* canvas) {
@@ -36,7 +50,7 @@ UILoading* UILoading::Build(engine::RectTransform* canvas) {
   auto* backdrop = UIFactory::Image("Backdrop", root, "", {0.5f, 0.5f}, {0, 0}, {720, 1280});
   backdrop->SetSprite(SpriteManager::GetCurrentCatalogy().background);
   UIFactory::SolidFill("Shade", root, {0.02f, 0.0f, 0.08f, 0.55f});
-  UIFactory::Image("Disc", root, "Disc", {0.5f, 0.5f}, {0, 120}, {180, 180});
+  panel->discRect = UIFactory::Image("Disc", root, "Disc", {0.5f, 0.5f}, {0, 120}, {180, 180})->rectTransform();
   panel->contentTxt = UIFactory::Label("Content", root, "Loading...", 54, {0.5f, 0.5f}, {0, -40}, {640, 80},
                                        UIFactory::Palette::Text, engine::TextAlign::Center, true);
   panel->subTxt = UIFactory::Label("Sub", root, "", 38, {0.5f, 0.5f}, {0, -110}, {640, 60},

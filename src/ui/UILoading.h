@@ -19,11 +19,14 @@ class UILoading : public engine::Behaviour {
   UIBase* uiBase = nullptr;
   engine::Text* contentTxt = nullptr;
   engine::Text* subTxt = nullptr;
+  engine::RectTransform* discRect = nullptr;
 
   // The main line reads `content` followed by "...".
   void SetSub(const std::string& content, const std::string& sub);
   void Show(bool anim);
   void Hide(bool anim, bool hidden);
+  // Turns the disc while a wait has no progress to show (a song being analysed).
+  void SpinDisc(bool on);
 
   static UILoading* Build(engine::RectTransform* canvas);
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gameplay/SpriteManager.h"
+#include "data/OwnSongBeats.h"
 #include "native/PickerHelper.h"
 #include "platform/ads/AdService.h"
 #include "platform/engine/Coroutine.h"
@@ -128,6 +129,11 @@ void UIMainMenu::btnSnapHome_OnClick() {
 void UIMainMenu::UIManager_UIStateChanged(UIState state, UIState) {
   if (state != UIState::IDLE) return;
   ReloadList();
+  // Beats found at an earlier launch are read back from their file; a song added while
+  // the game was closed, or whose beats file was lost, is analysed now.
+  for (const auto& row : data) {
+    if (row && row->isLocal && row->BeatStart() == 0) OwnSongBeats::Request(row->urlAudio);
+  }
 }
 
 void UIMainMenu::ReloadList() {
@@ -352,6 +358,7 @@ void UIMainMenu::PickerHelper_OnPickCompleted(const std::string& path) {
   songs.insert(songs.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(1, songs.size())), song);
   UIManager::GetUserData().Save();
   pickCredit_ = false;
+  OwnSongBeats::Request(path);
   Toast("'" + song->name + "' has been added.");
   engine::Log::Write("OnPickerCompleted " + path);
   ReloadList();

@@ -9,7 +9,11 @@
 
 #include "data/CatalogMerge.h"
 #include "data/DataHelper.h"
+#include "data/BeatTicks.h"
+#include "data/BeatTracker.h"
 #include "data/DateTime.h"
+#include "data/GameSetting.h"
+#include "data/OwnSongBeats.h"
 #include "data/TempoScanner.h"
 #include "gameplay/GameCore.h"
 #include "gameplay/SpectrumHelper.h"
@@ -343,6 +347,28 @@ engine::Coroutine UIManager::LoadingData() {
   co_await engine::NextFrame();
 }
 
+std::optional<BeatData> UIManager::BeatsForLevel(const SongData& song) {
+  std::optional<BeatTrack> track = OwnSongBeats::Beats(song.urlAudio);
+  if (!track) {
+    engine::Log::Format("Loading game: '{}' has no beats found; it plays on a steady tempo", song.code);
+    return std::nullopt;
+  }
+  if (track->confidence < BeatTracker::kMinConfidence) {
+    engine::Log::Format("Loading game: '{}' has no steady pulse (confidence {:.2f}); it plays on a steady tempo",
+                        song.code, track->confidence);
+    return std::nullopt;
+  }
+  BeatData ticks = BeatTicks::FromSeconds(track->beats);
+  // Fewer than two usable ticks make no hop; the tempo still makes a level.
+  if (DataHelper::LongsToList(ticks.start, ticks.list).size() < 2) {
+    engine::Log::Format("Loading game: the beats of '{}' make no level; it plays on a steady tempo", song.code);
+    return std::nullopt;
+  }
+  engine::Log::Format("Loading game: '{}' plays on its {} beats ({:.1f} bpm)", song.code, ticks.list.size(),
+                      track->bpm);
+  return ticks;
+}
+
 engine::Coroutine UIManager::LoadingGame(std::shared_ptr<SongData> song, bool isFirstPlay) {
   if (!song) {
     engine::Log::Write("Loading Game error: no song");
@@ -432,6 +458,24 @@ engine::Coroutine UIManager::LoadingGame(std::shared_ptr<SongData> song, bool is
     if (fetch->status == static_cast<int>(WWWStatus::Success) && fetch->clip) {
       if (uiMainMenu) uiMainMenu->Hide();
       if (uiGameMenu && uiGameMenu->uiBase) uiGameMenu->uiBase->Show(false);
+      std::optional<BeatData> found;
+      if (song->isLocal && song->BeatStart() == 0 && GameSetting::IsOwnSongsOnBeats()) {
+        // A song played before its analysis is done waits for it here, the disc turning.
+        OwnSongBeats::Request(song->urlAudio);
+        if (OwnSongBeats::StatusOf(song->urlAudio) == OwnSongBeats::Status::Analysing) {
+          engine::Log::Format("Loading game: waiting for the beats of '{}'", song->code);
+          if (uiLoading) {
+            uiLoading->SetSub("Analysing", song->name);
+            uiLoading->SpinDisc(true);
+          }
+          while (OwnSongBeats::StatusOf(song->urlAudio) == OwnSongBeats::Status::Analysing) {
+            co_await engine::NextFrame();
+          }
+          if (uiLoading) uiLoading->SpinDisc(false);
+        }
+        found = BeatsForLevel(*song);
+      }
+      if (GameCore::instance) GameCore::instance->foundBeats = std::move(found);
       if (tempo == 0) {
         tempo = TempoScanner::AnalyzeBpm(fetch->clip);
         if (tempo < 1 || tempo > 200) tempo = 200;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "data/SongData.h"
 #include "data/UserData.h"
@@ -93,6 +94,8 @@ class UIManager : public engine::Behaviour {
   void Subscribe() { UIStateChanged.Subscribe(this, &UIManager::UIManager_UIStateChanged); }
   void EnterIdle(UIState o);
   engine::Coroutine PlayMusicRoutine(std::shared_ptr<SongData> song);
+  // The beat ticks an own song's level is built from, or none when it plays on its tempo.
+  static std::optional<BeatData> BeatsForLevel(const SongData& song);
 };
 
 }  // namespace tovo

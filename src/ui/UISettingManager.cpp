@@ -27,7 +27,7 @@ void UISettingManager::Start() {
 }
 
 void UISettingManager::OnEnable() {
-  data = {{1, "SOUND"}, {2, "MUSIC"}, {3, "LANGUAGE"}, {4, "RATE"}, {5, "SHARE"}};
+  data = {{1, "SOUND"}, {2, "MUSIC"}, {3, "LANGUAGE"}, {4, "RATE"}, {5, "SHARE"}, {6, "Own songs"}};
   if (versionTxt) versionTxt->SetText(std::string("Tovo-") + engine::kVersion);
   if (scroller) scroller->ReloadData();
   shareRoutine.Reset();
@@ -67,6 +67,8 @@ void UISettingManager::CellButtonReceiveClicked(int id) {
     GameSetting::ChangeMusic();
   } else if (name == "SOUND") {
     GameSetting::ChangeSound();
+  } else if (name == "Own songs") {
+    GameSetting::ChangeOwnSongs();
   } else if (name == "RATE") {
     UIRateUs::DOShow(-1);
   } else if (name == "SHARE") {

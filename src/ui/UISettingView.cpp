@@ -28,6 +28,7 @@ const char* FrameOf(const std::string& name) {
   if (name == "SOUND") return "Sound";
   if (name == "RATE") return "Rate";
   if (name == "SHARE") return "Share";
+  if (name == "Own songs") return "Music";
   return "Purple";
 }
 
@@ -52,6 +53,8 @@ void UISettingView::SetDetail() {
     detailTxt->SetText(GameSetting::GetMusicString());
   } else if (name == "SOUND") {
     detailTxt->SetText(GameSetting::GetSoundString());
+  } else if (name == "Own songs") {
+    detailTxt->SetText(GameSetting::GetOwnSongsString());
   }
 }
 

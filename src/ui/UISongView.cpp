@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/OwnSongBeats.h"
 #include "gameplay/SpriteManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -44,6 +45,8 @@ void UISongView::SetData(std::shared_ptr<SongData> song) {
     if (scoreTxt) scoreTxt->SetText("");
     SetActive(scorePanel, false);
     SetActive(starPanel, false);
+    isAnalysing = false;
+    if (statusTxt) SetActive(statusTxt->gameObject(), false);
     return;
   }
   const SongData& s = *data;
@@ -53,6 +56,9 @@ void UISongView::SetData(std::shared_ptr<SongData> song) {
   const bool playable = s.code != kSelectFileCode && (s.isLocal || IsUnlocked(s));
   SetActive(scorePanel, playable);
   SetActive(starPanel, playable);
+  isAnalysing = false;
+  if (statusTxt) SetActive(statusTxt->gameObject(), false);
+  ShowAnalysis();
 
   if (s.code == kSelectFileCode) {
     ApplyLook("Khung_Orange", "Language Item", {0, 0}, {35, 35}, "");
@@ -118,8 +124,19 @@ void UISongView::StopSpin() {
   if (itemImgRect && engine::Engine::HasCurrent()) engine::Tweens::Kill(itemImgRect);
 }
 
+void UISongView::ShowAnalysis() {
+  if (!data || !data->isLocal) return;
+  const bool analysing = OwnSongBeats::StatusOf(data->urlAudio) == OwnSongBeats::Status::Analysing;
+  if (analysing == isAnalysing) return;
+  isAnalysing = analysing;
+  SetActive(scorePanel, !analysing);
+  SetActive(starPanel, !analysing);
+  if (statusTxt) SetActive(statusTxt->gameObject(), analysing);
+}
+
 void UISongView::LateUpdate() {
   if (!data) return;
+  ShowAnalysis();
   if (data->isMusicBackground && !isMusicPlaying) {
     PlayMusicBackground(true);
   } else if (!data->isMusicBackground && isMusicPlaying) {
@@ -172,6 +189,11 @@ UISongView* UISongView::Build(engine::Transform* parent, float height) {
   UIFactory::Label("Best", scoreRt, "BEST", 22, {0, 0.5f}, {34, 0}, {68, 30}, P::SoftText, TextAlign::Left);
   cell->scoreTxt = UIFactory::Label("Score", scoreRt, "0", 28, {0, 0.5f}, {68 + 50, 0}, {100, 34}, P::Gold,
                                     TextAlign::Left, true);
+
+  cell->statusTxt = UIFactory::Label("Status", frameRt, "analysing\u2026", 26, {0, 0.5f}, {textLeft, -height * 0.19f},
+                                     {300, 34}, P::SoftText, TextAlign::Left);
+  cell->statusTxt->rectTransform()->SetPivot({0, 0.5f});
+  cell->statusTxt->gameObject()->SetActive(false);
 
   engine::RectTransform* starsRt =
       UIFactory::Rect("StarPanel", frameRt, {0, 0.5f}, {textLeft + 180, -height * 0.19f}, {120, 36}, {0, 0.5f});

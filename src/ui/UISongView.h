@@ -33,6 +33,9 @@ class UISongView : public engine::ListCellView {
   engine::RectTransform* itemImgRect = nullptr;
   engine::GameObject* scorePanel = nullptr;
   engine::GameObject* starPanel = nullptr;
+  // "analysing…" in place of the score and stars while an own song's beats are found.
+  engine::Text* statusTxt = nullptr;
+  bool isAnalysing = false;
   CellButtonClickedDelegate cellButtonMusicClicked;
   CellButtonClickedDelegate cellButtonPlayClicked;
   std::vector<engine::UIImage*> starImages;
@@ -57,6 +60,8 @@ class UISongView : public engine::ListCellView {
   void ApplyLook(const char* frame, const char* icon, engine::Vector2 position, engine::Vector2 size,
                  const std::string& price);
   void StopSpin();
+  // Shows or hides "analysing…" when the song's analysis starts or ends.
+  void ShowAnalysis();
 };
 
 }  // namespace tovo

@@ -1,5 +1,6 @@
 #include "FlowContent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,67 @@ std::string FlowContent::ClickTrack(int bpm, int beats, int rate) {
 const std::string& FlowContent::Audio() {
   static const std::string bytes = ClickTrack(kBpm, kBeats);
   return bytes;
+}
+
+std::string FlowContent::Groove(double bpm, int beats, double lead, int channels, int rate) {
+  const double period = 60.0 / bpm;
+  const double seconds = lead + beats * period + 0.5;
+  const auto frames = static_cast<uint32_t>(seconds * rate);
+  const auto bytes = frames * static_cast<uint32_t>(channels) * 2;
+  std::string out;
+  out.reserve(44 + bytes);
+  out += "RIFF";
+  PutU32(out, 36 + bytes);
+  out += "WAVEfmt ";
+  PutU32(out, 16);
+  PutU16(out, 1);
+  PutU16(out, static_cast<uint16_t>(channels));
+  PutU32(out, static_cast<uint32_t>(rate));
+  PutU32(out, static_cast<uint32_t>(rate * channels * 2));
+  PutU16(out, static_cast<uint16_t>(channels * 2));
+  PutU16(out, 16);
+  out += "data";
+  PutU32(out, bytes);
+  const double bassNotes[4] = {55.0, 55.0, 65.41, 49.0};
+  uint32_t noise = 0x12345678u;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double song = t - lead;
+    double s = 0.02 * std::sin(2 * std::numbers::pi * 220.0 * t) * std::sin(2 * std::numbers::pi * 0.25 * t);
+    noise = noise * 1664525u + 1013904223u;
+    const double white = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+    if (song >= 0 && song < beats * period) {
+      const int beat = static_cast<int>(song / period);
+      const double since = song - beat * period;
+      // The kick: a falling sine with a click on top.
+      s += 0.7 * std::exp(-since / 0.09) * std::sin(2 * std::numbers::pi * (50.0 * since + 60.0 * 0.03 * (1 - std::exp(-since / 0.03))));
+      const double offbeat = since - period / 2;
+      if (offbeat >= 0) s += 0.12 * std::exp(-offbeat / 0.02) * white;
+      const double bass = bassNotes[(beat / 4) % 4];
+      s += 0.18 * std::exp(-since / 0.25) * std::sin(2 * std::numbers::pi * bass * song);
+    }
+    const auto v = static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(s, -1.0, 1.0) * 32767)));
+    for (int c = 0; c < channels; ++c) PutU16(out, v);
+  }
+  return out;
+}
+
+std::string FlowContent::Silence(double seconds) {
+  const auto bytes = static_cast<uint32_t>(seconds * 44100) * 4;
+  std::string out = "RIFF";
+  PutU32(out, 36 + bytes);
+  out += "WAVEfmt ";
+  PutU32(out, 16);
+  PutU16(out, 1);
+  PutU16(out, 2);
+  PutU32(out, 44100);
+  PutU32(out, 44100 * 4);
+  PutU16(out, 4);
+  PutU16(out, 16);
+  out += "data";
+  PutU32(out, bytes);
+  out.append(bytes, '\0');
+  return out;
 }
 
 tovo::BeatData FlowContent::Beats(int bpm, int beats) {

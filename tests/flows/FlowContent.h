@@ -23,6 +23,13 @@ class FlowContent {
   // A WAV of `beats` clicks at `bpm`; `rate` frames a second.
   static std::string ClickTrack(int bpm, int beats, int rate = 22050);
 
+  // A small song as a player might bring one: `lead` seconds of quiet, then `beats` beats
+  // at `bpm` of kick drum on every beat, a hi-hat on the off-beats and a bass line under
+  // it, over a soft pad; 16-bit WAV, `channels` channels at `rate`. Beat k starts at
+  // lead + k * 60 / bpm.
+  static std::string Groove(double bpm, int beats, double lead, int channels = 2, int rate = 44100);
+  // `seconds` of digital silence, 16-bit stereo WAV at 44.1 kHz.
+  static std::string Silence(double seconds);
   // Ticks in milliseconds from a start of 1000, one per beat, the last where the loop ends.
   static tovo::BeatData Beats(int bpm = kBpm, int beats = kBeats);
   // A catalog record whose audio lies at `baseUrl` + "/audio/" + code + ".wav".

@@ -137,7 +137,7 @@ TEST_F(LocalSongTest, OpensFromItsFileAndFailsWhenItIsGone) {
   }
   EXPECT_FALSE(sawDownload);
   EXPECT_TRUE(sawOpening);
-  EXPECT_GE(engine::PlayerPrefs::GetInt("BPM_my-song"), 1) << "its level comes from the detected tempo";
+  EXPECT_GE(engine::PlayerPrefs::GetInt("BPM_my-song"), 1) << "a tempo is stored for it, as for every song";
   EXPECT_GT(tovo::GameCore::AllBeats().size(), 2u);
   EXPECT_TRUE(std::filesystem::exists(file)) << "the player's file stays where it is";
 

@@ -20,7 +20,7 @@ namespace {
 using tovo::GameSetting;
 using tovo::UISettingView;
 
-enum Line { SOUND, MUSIC, LANGUAGE, RATE, SHARE };
+enum Line { SOUND, MUSIC, LANGUAGE, RATE, SHARE, OWN_SONGS };
 
 class SettingScreenTest : public MenuFixture {
  protected:
@@ -49,7 +49,12 @@ class SettingScreenTest : public MenuFixture {
     screen->CloseBtn_OnClick();
     engine.Tick();
   }
-  UISettingView* Cell(Line r) { return dynamic_cast<UISettingView*>(screen->scroller->GetCellViewAtDataIndex(r)); }
+  // Scrolled into view first: the list shows five rows at a time.
+  UISettingView* Cell(Line r) {
+    screen->scroller->ScrollToIndex(r, 0.0f);
+    engine.Tick();
+    return dynamic_cast<UISettingView*>(screen->scroller->GetCellViewAtDataIndex(r));
+  }
   void Tap(Line r) {
     ASSERT_NE(Cell(r), nullptr);
     Cell(r)->CellButtonReceive_OnClick();
@@ -59,7 +64,7 @@ class SettingScreenTest : public MenuFixture {
   tovo::UISettingManager* screen = nullptr;
 };
 
-TEST_F(SettingScreenTest, FiveRowsWithTheirCaptionsValuesAndFrames) {
+TEST_F(SettingScreenTest, SixRowsWithTheirCaptionsValuesAndFrames) {
   struct Expected {
     int id;
     const char* caption;
@@ -68,10 +73,10 @@ TEST_F(SettingScreenTest, FiveRowsWithTheirCaptionsValuesAndFrames) {
   };
   const Expected rows[] = {
       {1, "SOUND", "Sound", "ON"},      {2, "MUSIC", "Music", "ON"}, {3, "LANGUAGE", "Language", "ENGLISH"},
-      {4, "RATE", "Rate", ""},          {5, "SHARE", "Share", ""},
+      {4, "RATE", "Rate", ""},          {5, "SHARE", "Share", ""},  {6, "OWN SONGS", "Music", "Beats"},
   };
-  ASSERT_EQ(screen->scroller->NumberOfCells(), 5);
-  for (int i = 0; i < 5; ++i) {
+  ASSERT_EQ(screen->scroller->NumberOfCells(), 6);
+  for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
     UISettingView* cell = Cell(static_cast<Line>(i));
     ASSERT_NE(cell, nullptr);
@@ -114,6 +119,22 @@ TEST_F(SettingScreenTest, SoundRowTogglesAndStoresAtOnce) {
   Tap(SOUND);
   EXPECT_EQ(Detail(SOUND), before);
   EXPECT_EQ(CountLog("Setting 'SOUND' is clicked!"), 5);
+}
+
+TEST_F(SettingScreenTest, OwnSongsRowSwitchesBetweenBeatsAndSteadyTempoAndStoresAtOnce) {
+  EXPECT_EQ(Detail(OWN_SONGS), "Beats") << "own songs play on their beats unless the player says otherwise";
+  Tap(OWN_SONGS);
+  EXPECT_EQ(Detail(OWN_SONGS), "Steady tempo");
+  EXPECT_FALSE(GameSetting::IsOwnSongsOnBeats());
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("ownSongs", -1), 0);
+  Tap(OWN_SONGS);
+  EXPECT_EQ(Detail(OWN_SONGS), "Beats");
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("ownSongs", -1), 1);
+  // Read back at the next start; any stored value but 0 means beats.
+  engine::PlayerPrefs::SetInt("ownSongs", 0);
+  auto* again = engine.scene().Create("GameSetting2")->AddComponent<GameSetting>();
+  EXPECT_EQ(again->ownSongs, 0);
+  EXPECT_EQ(GameSetting::GetOwnSongsString(), "Steady tempo");
 }
 
 TEST_F(SettingScreenTest, MusicRowMutesTheMenuMusicAtOnce) {
