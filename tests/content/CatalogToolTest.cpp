@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../tools/tovo-catalog/CatalogCommand.h"
+#include "../../tools/tovo-songgen/ContentWriter.h"
 #include "content/ContentTestSupport.h"
 #include "data/BeatTicks.h"
 #include "data/CatalogCode.h"
@@ -336,6 +337,37 @@ TEST_F(CatalogToolTest, CheckPassesAGoodCatalogAndNamesEveryFault) {
   EXPECT_EQ(Tool({"check", dir.string()}).code, 1);
   EXPECT_EQ(Tool({"check"}).code, 2);
   EXPECT_EQ(Tool({"frobnicate"}).code, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo content is made through the catalog tool's own code: a new catalog, then one
+// entry per song; with the score's beats it is exactly the catalog shipped in the game.
+TEST(DemoContentTest, IsWrittenThroughTheCatalogToolAndPassesItsCheck) {
+  contenttest::TempFolder temp("tovo-demo-content");
+  songgen::ContentOptions options;
+  options.outDir = temp.path();
+  options.secondsScale = contenttest::kShortScale;
+  options.only = "neon-drive";
+  std::vector<songgen::SongReport> reports;
+  std::string error;
+  ASSERT_TRUE(songgen::ContentWriter::Write(options, reports, error)) << error;
+  EXPECT_EQ(Read(temp.path() / "dravel.json"), songgen::ContentWriter::CatalogText(options));
+  Outcome check = Tool({"check", temp.path().string()});
+  EXPECT_EQ(check.code, 0) << check.err;
+
+  // With tracked beats the ticks are the tracker's, in the catalog's form.
+  options.trackedBeats = true;
+  ASSERT_TRUE(songgen::ContentWriter::Write(options, reports, error)) << error;
+  ASSERT_EQ(reports.size(), 1u);
+  auto entry = nlohmann::json::parse(Read(temp.path() / "dravel.json"))["tracks"][0];
+  EXPECT_EQ(entry["beat"]["start"], 1000);
+  EXPECT_EQ(entry["beat"]["list"].size(), reports[0].beatsFound);
+  EXPECT_GE(reports[0].beatErrorMaxMs, reports[0].beatErrorMedianMs);
+  check = Tool({"check", temp.path().string()});
+  EXPECT_EQ(check.code, 0) << check.err;
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 
 #include "OggVorbisEncoder.h"
 #include "SongRenderer.h"
+#include "data/BeatTicks.h"
+#include "data/BeatTracker.h"
+#include "data/CatalogAuthor.h"
+#include "data/CatalogDocument.h"
 #include "data/DemoSongs.h"
 #include "data/GameData.h"
 #include "platform/audio/AudioDecoder.h"
@@ -95,14 +99,39 @@ std::vector<const tovo::DemoSong*> ContentWriter::Selected(const ContentOptions&
 }
 
 std::string ContentWriter::CatalogText(const ContentOptions& options) {
-  tovo::GameData catalog;
+  tovo::CatalogDocument catalog;
   const std::string baseUrl =
       options.baseUrl.empty() ? std::string(tovo::DemoSongs::kDefaultBaseUrl) : options.baseUrl;
   for (const tovo::DemoSong* song : Selected(options)) {
-    catalog.tracks.push_back(std::make_shared<tovo::SongData>(
-        tovo::DemoSongs::Record(*song, baseUrl, options.secondsScale)));
+    catalog.Put(tovo::DemoSongs::Record(*song, baseUrl, options.secondsScale));
   }
-  return catalog.ToJson();
+  return catalog.Text();
+}
+
+tovo::BeatData ContentWriter::TrackedBeats(const tovo::DemoSong& song, double secondsScale,
+                                           const std::vector<uint8_t>& bytes, SongReport& report) {
+  std::string why;
+  const auto clip = engine::AudioDecoder::Decode(bytes.data(), bytes.size(), song.code, &why);
+  if (!clip) return {};
+  const tovo::BeatTrack track = tovo::BeatTracker::Track(*clip);
+  report.beatsFound = track.beats.size();
+  std::vector<double> errors;
+  const int count = tovo::DemoSongs::BeatCount(song, secondsScale);
+  for (int k = 0; k <= count && !track.beats.empty(); ++k) {
+    const double truth = tovo::DemoSongs::BeatTime(song, k);
+    auto next = std::lower_bound(track.beats.begin(), track.beats.end(), truth);
+    double best = next == track.beats.end() ? 1e9 : *next - truth;
+    if (next != track.beats.begin()) best = std::min(best, truth - *std::prev(next));
+    errors.push_back(best * 1000.0);
+  }
+  if (!errors.empty()) {
+    report.beatsWithin70Ms = static_cast<size_t>(std::count_if(errors.begin(), errors.end(),
+                                                               [](double e) { return e <= 70.0; }));
+    std::sort(errors.begin(), errors.end());
+    report.beatErrorMedianMs = errors[errors.size() / 2];
+    report.beatErrorMaxMs = errors.back();
+  }
+  return tovo::BeatTicks::FromSeconds(track.beats);
 }
 
 bool ContentWriter::Write(const ContentOptions& options, std::vector<SongReport>& reports,
@@ -120,6 +149,7 @@ bool ContentWriter::Write(const ContentOptions& options, std::vector<SongReport>
   }
 
   reports.assign(songs.size(), SongReport{});
+  std::vector<tovo::BeatData> beats(songs.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i = next++; i < songs.size(); i = next++) {
@@ -129,6 +159,8 @@ bool ContentWriter::Write(const ContentOptions& options, std::vector<SongReport>
       if (!report.ok) continue;
       const auto path = options.outDir / tovo::DemoSongs::AudioPath(*songs[i]);
       report.ok = WriteFile(path, bytes.data(), bytes.size(), report.error);
+      beats[i] = options.trackedBeats ? TrackedBeats(*songs[i], options.secondsScale, bytes, report)
+                                      : tovo::DemoSongs::Beats(*songs[i], options.secondsScale);
     }
   };
   unsigned jobs = options.jobs > 0 ? static_cast<unsigned>(options.jobs)
@@ -139,8 +171,29 @@ bool ContentWriter::Write(const ContentOptions& options, std::vector<SongReport>
   work();
   for (std::thread& t : threads) t.join();
 
-  const std::string text = CatalogText(options);
-  const bool catalogOk = WriteFile(options.outDir / "dravel.json", text.data(), text.size(), error);
+  // A new catalog, then one entry per song, in catalog order, as tovo-catalog adds them.
+  const std::string empty = tovo::CatalogDocument().Text();
+  bool catalogOk = WriteFile(options.outDir / "dravel.json", empty.data(), empty.size(), error);
+  const std::string baseUrl =
+      options.baseUrl.empty() ? std::string(tovo::DemoSongs::kDefaultBaseUrl) : options.baseUrl;
+  for (size_t i = 0; i < songs.size() && catalogOk; ++i) {
+    if (!reports[i].ok) continue;
+    const tovo::SongData record = tovo::DemoSongs::Record(*songs[i], baseUrl, options.secondsScale);
+    tovo::CatalogAuthor::Entry entry;
+    entry.code = record.code;
+    entry.name = record.name;
+    entry.detail = record.detail;
+    entry.id = record.id;
+    entry.baseUrl = baseUrl;
+    entry.updateTime = record.updateTime;
+    entry.beat = beats[i];
+    const tovo::CatalogAuthor::Result added =
+        tovo::CatalogAuthor::Add(options.outDir, options.outDir / tovo::DemoSongs::AudioPath(*songs[i]), entry);
+    if (!added.ok) {
+      reports[i].ok = false;
+      reports[i].error = added.error;
+    }
+  }
   const bool songsOk = std::all_of(reports.begin(), reports.end(),
                                    [](const SongReport& r) { return r.ok; });
   if (catalogOk && !songsOk) error = "some songs could not be made";

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "data/BeatData.h"
 #include "data/DemoSong.h"
 
 namespace songgen {
 
-// A content folder for the content server: dravel.json and audio/<code>.ogg.
+// A content folder for the content server: dravel.json and audio/<code>.ogg, the catalog
+// written entry by entry through the same code as tovo-catalog add.
 struct ContentOptions {
   std::filesystem::path outDir;
   double secondsScale = 1.0;
@@ -17,6 +19,8 @@ struct ContentOptions {
   std::string baseUrl;  // the content root as the game will reach it
   int jobs = 0;         // songs made at once; 0 for one per core
   double quality = 0.5;
+  // The catalog's ticks from the beat tracker run on the rendered audio, not the score.
+  bool trackedBeats = false;
 };
 
 // What became of one song.
@@ -31,6 +35,12 @@ struct SongReport {
   float limiterGain = 1.0f;
   size_t bytes = 0;
   double renderSeconds = 0.0;
+  // With tracked beats: how far the tracker's beats are from the score's. Each of the
+  // score's beats is matched to the nearest tracked one.
+  size_t beatsFound = 0;
+  size_t beatsWithin70Ms = 0;  // of the score's beats
+  double beatErrorMedianMs = 0.0;
+  double beatErrorMaxMs = 0.0;
 };
 
 class ContentWriter {
@@ -44,9 +54,13 @@ class ContentWriter {
                     std::string& error);
   // The songs the options select, in catalog order.
   static std::vector<const tovo::DemoSong*> Selected(const ContentOptions& options);
-  // dravel.json for those songs: with every song, full length and the default base URL,
-  // exactly the catalog built into the game.
+  // dravel.json for those songs (with the score's beats): with every song, full length and
+  // the default base URL, exactly the catalog built into the game.
   static std::string CatalogText(const ContentOptions& options);
+  // The beats the tracker finds in a song's encoded audio, as catalog ticks, with their
+  // error against the score in `report`.
+  static tovo::BeatData TrackedBeats(const tovo::DemoSong& song, double secondsScale,
+                                     const std::vector<uint8_t>& bytes, SongReport& report);
   // One song's Ogg Vorbis bytes; empty with `report.error` set on failure.
   static std::vector<uint8_t> MakeSong(const tovo::DemoSong& song, double secondsScale,
                                        double quality, SongReport& report);

@@ -31,7 +31,10 @@ const char* SongGenOptions::Usage() {
          "  --base-url URL     content root in the catalog's audio addresses\n"
          "                     (default http://127.0.0.1:8765)\n"
          "  --jobs N           songs made at once (default: one per core)\n"
-         "  --quality Q        Ogg Vorbis quality, 0..1 (default 0.5)\n";
+         "  --quality Q        Ogg Vorbis quality, 0..1 (default 0.5)\n"
+         "  --tracked-beats    the catalog's beat ticks are what the beat tracker finds in\n"
+         "                     the rendered audio (default: the score's exact beats, as the\n"
+         "                     catalog shipped in the game has them); prints their error\n";
 }
 
 bool SongGenOptions::Parse(const std::vector<std::string>& args, ContentOptions& options,
@@ -85,6 +88,10 @@ bool SongGenOptions::Parse(const std::vector<std::string>& args, ContentOptions&
         }
         options.quality = number;
       }
+      continue;
+    }
+    if (arg == "--tracked-beats") {
+      options.trackedBeats = true;
       continue;
     }
     if (arg.rfind("--", 0) == 0) {
