@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/JsonFields.h"
+#include "data/TextBounds.h"
 
 namespace tovo {
 
@@ -37,6 +38,10 @@ SongData SongData::FromJsonValue(const nlohmann::json& value) {
   JsonFields::ReadString(value, "detail", song.detail);
   JsonFields::ReadString(value, "urlAudio", song.urlAudio);
   JsonFields::ReadString(value, "updateTime", song.updateTime);
+  // Cut here, once, so no screen ever lays out or draws a text of any size.
+  TextBounds::Cut(song.code, TextBounds::kCodeChars, TextBounds::kCodeBytes);
+  TextBounds::Cut(song.name, TextBounds::kNameChars, TextBounds::kNameBytes);
+  TextBounds::Cut(song.detail, TextBounds::kDetailChars, TextBounds::kDetailBytes);
   if (value.is_object()) {
     auto it = value.find("beat");
     if (it != value.end() && it->is_object()) song.beat = BeatData::FromJsonValue(*it);
