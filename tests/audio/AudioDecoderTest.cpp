@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -9,10 +10,12 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "EncodedAudio.h"
 #include "LogCapture.h"
 #include "platform/audio/AudioDecoder.h"
+#include "platform/audio/AudioLoadJob.h"
 
 namespace {
 
@@ -181,6 +184,116 @@ TEST(AudioDecoder, DecodeFileReadsFromDiskAndNamesTheClipAfterTheFile) {
   EXPECT_NE(why.find("folder"), std::string::npos);
   EXPECT_EQ(log.lines.size(), 2u);
   std::filesystem::remove_all(dir);
+}
+
+// A body whose end was only the connection closing may have lost its tail; the decoder
+// tells by the length the stream's own header promised (or, for Ogg, its last page).
+TEST(AudioDecoder, TellsAWholeStreamFromOneCutShort) {
+  struct Case {
+    const char* label;
+    int format;
+  };
+  for (const Case& c : {Case{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16}, Case{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                        Case{"vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                        Case{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III}}) {
+    SCOPED_TRACE(c.label);
+    // Long enough for the Ogg stream to hold several pages of audio before the cut.
+    const auto bytes = Encode(Sine(12.0, 440.0, 2, 44100), 2, 44100, c.format);
+    ASSERT_FALSE(bytes.empty());
+    const engine::DecodeResult whole = engine::AudioDecoder::Read(bytes.data(), bytes.size(), "whole");
+    ASSERT_NE(whole.clip, nullptr) << whole.reason;
+    EXPECT_TRUE(whole.whole);
+    const size_t cut = bytes.size() * 6 / 10;
+    QuietStderr quiet;
+    const engine::DecodeResult part = engine::AudioDecoder::Read(bytes.data(), cut, "cut");
+    ASSERT_NE(part.clip, nullptr) << part.reason << " " << engine::DecodeStatusName(part.status);
+    EXPECT_FALSE(part.whole) << part.clip->length() << " s decoded";
+  }
+}
+
+// FLAC's STREAMINFO holds the stream's length in 36 bits at bytes 21 to 25.
+void SetFlacLength(std::vector<uint8_t>& flac, uint64_t frames) {
+  flac[21] = static_cast<uint8_t>((flac[21] & 0xF0) | ((frames >> 32) & 0x0F));
+  for (int i = 0; i < 4; ++i) flac[22 + i] = static_cast<uint8_t>(frames >> (24 - 8 * i));
+}
+
+// The cap refuses a stream that says it is too long before taking any memory for it,
+// and stops one that does not say and runs past it.
+TEST(AudioDecoder, StreamsPastTheDurationCapAreRefused) {
+  auto flac = Encode(Sine(3.0, 440.0, 2, 44100), 2, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  ASSERT_GT(flac.size(), 26u);
+  ASSERT_EQ(std::string(flac.begin(), flac.begin() + 4), "fLaC");
+  const auto wav = Encode(Sine(3.0, 440.0, 2, 44100), 2, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+
+  auto threeHours = flac;
+  SetFlacLength(threeHours, uint64_t{3} * 3600 * 44100);
+  const engine::DecodeResult claimed = engine::AudioDecoder::Read(threeHours.data(), threeHours.size(), "long");
+  EXPECT_EQ(claimed.status, engine::DecodeStatus::TooLong);
+  EXPECT_EQ(claimed.reason, "the song is longer than 30 minutes");
+
+  auto unsaid = flac;
+  SetFlacLength(unsaid, 0);
+  struct Case {
+    const char* label;
+    const std::vector<uint8_t>& bytes;
+    double capSeconds;
+    engine::DecodeStatus want;
+  };
+  const Case cases[] = {
+      {"wav under the cap", wav, 3.5, engine::DecodeStatus::Ok},
+      {"wav over the cap", wav, 2.0, engine::DecodeStatus::TooLong},
+      {"flac without a length, under", unsaid, 3.5, engine::DecodeStatus::Ok},
+      {"flac without a length, over", unsaid, 1.0, engine::DecodeStatus::TooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    engine::AudioDecoder::SetMaxSeconds(c.capSeconds);
+    const engine::DecodeResult result = engine::AudioDecoder::Read(c.bytes.data(), c.bytes.size(), "song");
+    engine::AudioDecoder::SetMaxSeconds(engine::AudioDecoder::kDefaultMaxSeconds);
+    EXPECT_EQ(result.status, c.want) << result.reason;
+    EXPECT_EQ(result.clip != nullptr, c.want == engine::DecodeStatus::Ok);
+  }
+}
+
+TEST(AudioLoadJob, DecodesOnItsOwnThreadAndHandsOverTheWholeClip) {
+  const auto dir = std::filesystem::temp_directory_path() / ("tovo-load-job-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto bytes = Encode(Sine(2.0, 440.0, 2, 44100), 2, 44100, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+  const auto path = dir / "song.mp3";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+  const auto job = engine::AudioLoadJob::FromFile(path, "song");
+  float last = 0.0f;
+  while (!job->isDone()) {
+    EXPECT_EQ(job->result().clip, nullptr) << "nothing is handed over before the end";
+    EXPECT_GE(job->progress(), last);
+    last = job->progress();
+    std::this_thread::yield();
+  }
+  ASSERT_NE(job->result().clip, nullptr) << job->result().reason;
+  EXPECT_EQ(job->result().clip->frames(), 88200);
+  EXPECT_EQ(job->progress(), 1.0f);
+  EXPECT_EQ(engine::AudioLoadJob::PendingCount(), 0);
+
+  // A pipe where a song should be is refused at once instead of blocking the read.
+  const auto fifo = dir / "pipe.mp3";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto piped = engine::AudioLoadJob::FromFile(fifo, "pipe");
+  while (!piped->isDone()) std::this_thread::yield();
+  EXPECT_EQ(piped->result().status, engine::DecodeStatus::Unreadable);
+  EXPECT_NE(piped->result().reason.find("not a plain file"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AudioLoadJob, ADroppedJobStopsCountingAtOnce) {
+  const auto bytes = std::make_shared<const std::vector<uint8_t>>(
+      Encode(Sine(20.0, 440.0, 2, 44100), 2, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+  {
+    const auto job = engine::AudioLoadJob::FromBytes(bytes, "dropped");
+    EXPECT_GE(engine::AudioLoadJob::PendingCount(), job->isDone() ? 0 : 1);
+  }
+  EXPECT_EQ(engine::AudioLoadJob::PendingCount(), 0);
 }
 
 }  // namespace

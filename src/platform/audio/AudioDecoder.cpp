@@ -301,7 +301,12 @@ long OggTell(void* user) { return static_cast<long>(static_cast<Source*>(user)->
 std::optional<DecodeResult> DecodeVorbis(Source& source, const std::string& name) {
   OggVorbis_File vf;
   const ov_callbacks callbacks{OggRead, OggSeek, nullptr, OggTell};
-  if (ov_open_callbacks(&source, &vf, nullptr, 0, callbacks) < 0) return std::nullopt;
+  if (ov_open_callbacks(&source, &vf, nullptr, 0, callbacks) < 0) {
+    // A stream cut inside a page has no end to seek to: read it front to back instead.
+    source.position = 0;
+    const ov_callbacks streaming{OggRead, nullptr, nullptr, nullptr};
+    if (ov_open_callbacks(&source, &vf, nullptr, 0, streaming) < 0) return std::nullopt;
+  }
   struct Closer {
     OggVorbis_File* vf;
     ~Closer() { ov_clear(vf); }
@@ -377,7 +382,9 @@ DecodeResult DecodeSndfile(Source& source, const std::string& name) {
   // hint, and the decode reads until nothing comes.
   const bool mp3 = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
   const bool flac = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
-  Sink sink(info.channels, info.samplerate, std::max<sf_count_t>(0, info.frames));
+  // A stream that does not say its length reports the largest count there is.
+  const sf_count_t declared = info.frames >= SF_COUNT_MAX / 2 ? 0 : std::max<sf_count_t>(0, info.frames);
+  Sink sink(info.channels, info.samplerate, declared);
   if (auto refused = sink.Begin()) return *refused;
   constexpr int64_t kChunk = 16384;
   for (;;) {
@@ -391,7 +398,7 @@ DecodeResult DecodeSndfile(Source& source, const std::string& name) {
     if (sink.PastCap()) return sink.TooLong();
   }
   bool whole = RiffIsWhole(source.bytes, static_cast<size_t>(source.size));
-  if (flac && !mp3) whole = whole && ReachedDeclared(sink.used(), info.frames);
+  if (flac && !mp3) whole = whole && ReachedDeclared(sink.used(), declared);
   return sink.Finish(name, whole);
 }
 

@@ -1,0 +1,76 @@
+// tovo-decode [--memory] FILE...: decodes each file the way the game opens a song (read
+// and decoded on a thread of its own) and prints what came out. With --memory it also
+// prints the process's peak memory against the decoded clip's size.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/audio/AudioLoadJob.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: tovo-decode [--memory] FILE...\n"
+               "Prints \"FILE: FRAMES frames, CHANNELS ch, RATE Hz, SECONDS s\" for each file.\n"
+               "--memory adds the peak resident memory of the process, the memory the decode\n"
+               "added on top of what the process held before, and the clip's own size.\n");
+  return 2;
+}
+
+// Resident memory now, in bytes.
+long long ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+long long PeakResidentBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<long long>(usage.ru_maxrss) * 1024;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool memory = false;
+  int first = 1;
+  if (first < argc && std::strcmp(argv[first], "--memory") == 0) {
+    memory = true;
+    ++first;
+  }
+  if (first >= argc) return Usage();
+
+  int failures = 0;
+  for (int i = first; i < argc; ++i) {
+    const char* file = argv[i];
+    const long long before = ResidentBytes();
+    const auto job = engine::AudioLoadJob::FromFile(file, file);
+    while (!job->isDone()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const engine::DecodeResult& result = job->result();
+    if (!result.clip) {
+      std::fprintf(stderr, "tovo-decode: %s: %s (%s)\n", file, result.reason.c_str(),
+                   engine::DecodeStatusName(result.status));
+      ++failures;
+      continue;
+    }
+    const auto& clip = *result.clip;
+    std::printf("%s: %lld frames, %d ch, %d Hz, %.3f s%s\n", file, static_cast<long long>(clip.frames()),
+                clip.channels(), clip.frequency(), clip.length(), result.whole ? "" : ", cut short");
+    if (memory) {
+      const double clipBytes = static_cast<double>(clip.data().size() * sizeof(float));
+      const double added = static_cast<double>(PeakResidentBytes() - before);
+      std::printf("  peak %.1f MB, added %.1f MB, clip %.1f MB, added/clip %.3f\n", PeakResidentBytes() / 1048576.0,
+                  added / 1048576.0, clipBytes / 1048576.0, added / clipBytes);
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}
