@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -294,6 +295,37 @@ TEST(AudioLoadJob, ADroppedJobStopsCountingAtOnce) {
     EXPECT_GE(engine::AudioLoadJob::PendingCount(), job->isDone() ? 0 : 1);
   }
   EXPECT_EQ(engine::AudioLoadJob::PendingCount(), 0);
+}
+
+// A long song is split over threads, each starting its stretch from a seek: the clip must
+// be the one a single thread decodes, sample for sample, seams included.
+TEST(AudioDecoder, ASongSplitOverThreadsMatchesOneDecodedInOrder) {
+  std::vector<float> music = Sine(25.0, 440.0, 2, 44100);
+  for (size_t i = 0; i < music.size(); ++i) music[i] += 0.2f * std::sin(static_cast<float>(i) * 0.0123f);
+  for (const int format : {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, SF_FORMAT_OGG | SF_FORMAT_VORBIS}) {
+    SCOPED_TRACE(format);
+    const auto bytes = Encode(music, 2, 44100, format);
+    ASSERT_FALSE(bytes.empty());
+    engine::AudioDecoder::SetThreads(1);
+    const engine::DecodeResult alone = engine::AudioDecoder::Read(bytes.data(), bytes.size(), "alone");
+    engine::AudioDecoder::SetThreads(3);
+    const engine::DecodeResult split = engine::AudioDecoder::Read(bytes.data(), bytes.size(), "split");
+    engine::AudioDecoder::SetThreads(0);
+    ASSERT_NE(alone.clip, nullptr) << alone.reason;
+    ASSERT_NE(split.clip, nullptr) << split.reason;
+    ASSERT_EQ(split.clip->frames(), alone.clip->frames());
+    EXPECT_TRUE(split.whole);
+    const auto a = alone.clip->data();
+    const auto b = split.clip->data();
+    float worst = 0.0f;
+    size_t first = a.size();
+    for (size_t i = 0; i < a.size(); ++i) {
+      const float d = std::fabs(a[i] - b[i]);
+      if (d >= 1e-4f && first == a.size()) first = i;
+      worst = std::max(worst, d);
+    }
+    EXPECT_LT(worst, 1e-4f) << "first apart at frame " << first / 2 << " of " << a.size() / 2;
+  }
 }
 
 }  // namespace

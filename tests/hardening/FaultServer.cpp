@@ -1,5 +1,7 @@
 #include "FaultServer.h"
 
+#include <chrono>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -21,9 +23,14 @@ void Reset(int fd) {
   close(fd);
 }
 
+// A negative length sends neither a length nor chunks: the body ends with the connection.
 std::string Headers(const std::string& contentType, int64_t length, bool chunked) {
   std::string h = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nConnection: close\r\n";
-  h += chunked ? "Transfer-Encoding: chunked\r\n" : "Content-Length: " + std::to_string(length) + "\r\n";
+  if (chunked) {
+    h += "Transfer-Encoding: chunked\r\n";
+  } else if (length >= 0) {
+    h += "Content-Length: " + std::to_string(length) + "\r\n";
+  }
   return h + "\r\n";
 }
 
@@ -190,6 +197,33 @@ void FaultServer::Serve(int fd) {
       if (headers(static_cast<int64_t>(half))) SendAll(fd, body.data(), body.size(), path);
       close(fd);
       return;
+    case Fault::CloseDelimited:
+    case Fault::CloseDelimitedCut: {
+      const size_t sent = answer.fault == Fault::CloseDelimited ? body.size() : half;
+      if (headers(-1)) SendAll(fd, body.data(), sent, path);
+      close(fd);
+      return;
+    }
+    case Fault::PacedChunked: {
+      constexpr size_t kPieces = 24;
+      const size_t piece = (body.size() + kPieces - 1) / kPieces;
+      const auto pause = std::chrono::milliseconds(answer.size / static_cast<int64_t>(kPieces));
+      bool open = headers(0, true);
+      for (size_t at = 0; open && at < body.size(); at += piece) {
+        const size_t n = std::min(piece, body.size() - at);
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", n);
+        const std::string chunk = size + body.substr(at, n) + "\r\n";
+        open = SendAll(fd, chunk.data(), chunk.size(), path);
+        for (auto waited = std::chrono::milliseconds(0); open && waited < pause && !stopping_;
+             waited += std::chrono::milliseconds(10)) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+      }
+      if (open) SendAll(fd, "0\r\n\r\n", 5, "");
+      close(fd);
+      return;
+    }
     case Fault::Endless:
     case Fault::EndlessChunked: {
       const bool chunked = answer.fault == Fault::EndlessChunked;

@@ -26,6 +26,9 @@ class FaultServer {
     LengthTooShort, // Content-Length promises half the body; all of it is sent
     Endless,        // a body of Content-Length `size` bytes sent for as long as the client reads
     EndlessChunked, // the same without a length, in chunks
+    CloseDelimited, // no length and no chunks: the body, then an orderly close
+    CloseDelimitedCut, // the same with only half the body
+    PacedChunked,   // the body in 24 chunks without a length, spread over `size` milliseconds
   };
 
   FaultServer();

@@ -14,6 +14,8 @@
 #include "GameRig.h"
 #include "TempFolder.h"
 #include "platform/net/HttpRequest.h"
+#include "platform/ui/Text.h"
+#include "ui/UILoading.h"
 #include "ui/UIManager.h"
 
 namespace hardening {
@@ -164,6 +166,7 @@ struct AudioCase {
   // The state game loading ends in and the status it logs (empty for success).
   UIState ends;
   std::vector<std::string> statuses;
+  int64_t paceMs = 0;  // how long a paced body takes to arrive
 };
 
 const AudioCase kAudioCases[] = {
@@ -179,6 +182,11 @@ const AudioCase kAudioCases[] = {
     {"GiBWithLength", Fault::Endless, AudioCase::Huge, UIState::IDLE, {"UnknowError"}},
     // Without a length there is no progress to show: the stall watches or the cap end it.
     {"GiBChunked", Fault::EndlessChunked, AudioCase::Huge, UIState::IDLE, {"UnknowError", "TimeOut", "NoInternet"}},
+    // Only the connection's end marks the body's end: kept when it decodes whole.
+    {"CloseDelimited", Fault::CloseDelimited, AudioCase::Song, UIState::PREPLAY, {}},
+    {"CloseDelimitedCut", Fault::CloseDelimitedCut, AudioCase::Song, UIState::IDLE, {"UrlNotExit"}},
+    // Longer than every stall watch, with no length: moving bytes keep it alive.
+    {"PacedChunked", Fault::PacedChunked, AudioCase::Song, UIState::PREPLAY, {}, 7000},
 };
 
 void CheckLoadingFault(const AudioCase& c) {
@@ -188,7 +196,7 @@ void CheckLoadingFault(const AudioCase& c) {
                "application/json");
   const std::string& song = GameRig::ShortSong();
   server.Route("/audio/tune", c.fault, c.body == AudioCase::Html ? kHtml : song,
-               c.body == AudioCase::Html ? "text/html" : "audio/wav", c.body == AudioCase::Huge ? kGiB : 0);
+               c.body == AudioCase::Html ? "text/html" : "audio/wav", c.body == AudioCase::Huge ? kGiB : c.paceMs);
 
   GameRig rig;
   tovo::AppOptions options;
@@ -199,9 +207,21 @@ void CheckLoadingFault(const AudioCase& c) {
   ASSERT_TRUE(rig.Play("tune"));
   ASSERT_EQ(UIManager::State(), UIState::LOADINGGAME) << rig.LastLines(20);
   rig.ResetFrameWatch();
-  ASSERT_TRUE(rig.RunUntil([] { return UIManager::State() == UIState::IDLE || UIManager::State() == UIState::PREPLAY; },
-                           15.0))
+  std::string shownBytes;
+  ASSERT_TRUE(rig.RunUntil(
+      [&] {
+        const tovo::UILoading* loading = UIManager::instance ? UIManager::instance->uiLoading : nullptr;
+        if (loading && loading->subTxt && loading->subTxt->text().find(" MB") != std::string::npos) {
+          shownBytes = loading->subTxt->text();
+        }
+        return UIManager::State() == UIState::IDLE || UIManager::State() == UIState::PREPLAY;
+      },
+      15.0))
       << rig.LastLines(30);
+  // Without a length the panel counts what came.
+  if (c.fault == Fault::PacedChunked) {
+    EXPECT_NE(shownBytes, "") << "no megabytes shown";
+  }
   const double frameMs = rig.LongestFrameMs();
 
   std::printf("audio %s: %s after %.1f s, longest frame %.1f ms, %lld body bytes sent\n", c.name,

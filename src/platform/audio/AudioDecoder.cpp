@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -23,6 +26,49 @@ namespace {
 
 std::atomic<double> maxSeconds{AudioDecoder::kDefaultMaxSeconds};
 std::atomic<int64_t> maxClipBytes{AudioDecoder::kDefaultMaxClipBytes};
+std::atomic<int> threadSetting{0};
+
+// Songs shorter than this decode on one thread: splitting them gains nothing.
+constexpr int64_t kSplitMinSeconds = 20;
+
+int DecodeThreads() {
+  const int set = threadSetting.load(std::memory_order_relaxed);
+  if (set > 0) return set;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
+// Runs work(i) for every i below n, on n - 1 threads of their own and this one.
+void RunSplit(int n, const std::function<void(int)>& work) {
+  std::vector<std::thread> threads;
+  for (int i = 1; i < n; ++i) {
+    try {
+      threads.emplace_back(work, i);
+    } catch (const std::system_error&) {
+      work(i);
+    }
+  }
+  work(0);
+  for (std::thread& t : threads) t.join();
+}
+
+// One share of a split decode: frames [start, end) of the stream, written in place.
+struct Share {
+  int64_t start = 0;
+  int64_t end = 0;
+  int64_t got = 0;
+  bool ended = false;  // the stream ended inside this share
+  bool failed = false;
+};
+
+std::vector<Share> Shares(int n, int64_t total, int64_t capacity) {
+  std::vector<Share> shares(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    shares[static_cast<size_t>(i)].start = total * i / n;
+    shares[static_cast<size_t>(i)].end = i + 1 == n ? capacity : total * (i + 1) / n;
+  }
+  return shares;
+}
 
 // The encoded bytes, read by every back end through the callbacks below, so a download
 // never touches the disk and a watcher sees how far the decode has come.
@@ -37,7 +83,9 @@ struct Source {
     const auto n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), size - position));
     std::memcpy(out, bytes + position, n);
     position += static_cast<int64_t>(n);
-    if (watch) watch->consumed.store(position, std::memory_order_relaxed);
+    // Several readers may share one watch (a decode split over threads): each adds what
+    // it read.
+    if (watch) watch->consumed.fetch_add(static_cast<int64_t>(n), std::memory_order_relaxed);
     return n;
   }
   int64_t Seek(int64_t offset, int whence) {
@@ -98,6 +146,8 @@ class Sink {
     return buffer_.data() + static_cast<size_t>(used_) * channels_;
   }
   void Commit(int64_t frames) { used_ += frames; }
+  void SetUsed(int64_t frames) { used_ = frames; }
+  int64_t capFrames() const { return capFrames_; }
   bool PastCap() const { return used_ > capFrames_; }
   int64_t used() const { return used_; }
   int64_t declared() const { return declared_; }
@@ -229,62 +279,156 @@ bool Mp3Ready() {
   return ready;
 }
 
-// Nothing when libmpg123 cannot open the bytes; libsndfile gets them then.
-std::optional<DecodeResult> DecodeMp3(Source& source, const std::string& name) {
-  if (!Mp3Ready()) return std::nullopt;
-  int error = MPG123_OK;
-  mpg123_handle* mh = mpg123_new(nullptr, &error);
-  if (!mh) return std::nullopt;
-  struct Closer {
-    mpg123_handle* mh;
-    ~Closer() {
+// Samples decoded and dropped before a share's start: eight MP3 frames.
+constexpr int64_t kMp3LeadFrames = 8 * 1152;
+
+struct Mp3Stream {
+  Source source;
+  mpg123_handle* mh = nullptr;
+  long rate = 0;
+  int channels = 0;
+  int encoding = 0;
+
+  explicit Mp3Stream(Source from) : source(from) {}
+  ~Mp3Stream() {
+    if (mh) {
       mpg123_close(mh);
       mpg123_delete(mh);
     }
-  } closer{mh};
-  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-  mpg123_format_none(mh);
-  const long* rates = nullptr;
-  size_t rateCount = 0;
-  mpg123_rates(&rates, &rateCount);
-  for (size_t i = 0; i < rateCount; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-  if (mpg123_replace_reader_handle(mh, Mp3Read, Mp3Seek, nullptr) != MPG123_OK) return std::nullopt;
-  if (mpg123_open_handle(mh, &source) != MPG123_OK) return std::nullopt;
-  long rate = 0;
-  int channels = 0, encoding = 0;
-  if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32) {
-    return std::nullopt;
   }
-  if (auto bad = CheckShape(channels, rate)) return bad;
+  Mp3Stream(const Mp3Stream&) = delete;
+  Mp3Stream& operator=(const Mp3Stream&) = delete;
+
+  bool Open() {
+    if (!Mp3Ready()) return false;
+    int error = MPG123_OK;
+    mh = mpg123_new(nullptr, &error);
+    if (!mh) return false;
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_format_none(mh);
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    if (mpg123_replace_reader_handle(mh, Mp3Read, Mp3Seek, nullptr) != MPG123_OK) return false;
+    if (mpg123_open_handle(mh, &source) != MPG123_OK) return false;
+    return mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK && encoding == MPG123_ENC_FLOAT_32;
+  }
+
+  // Reads up to `frames` frames into `out`; false once the stream has ended (or broke).
+  bool ReadInto(float* out, int64_t frames, int64_t& got) {
+    got = 0;
+    while (got < frames) {
+      if (source.Cancelled()) return false;
+      size_t bytes = 0;
+      const int r = mpg123_read(mh, out + got * channels, static_cast<size_t>(frames - got) * channels * sizeof(float),
+                                &bytes);
+      got += static_cast<int64_t>(bytes / (sizeof(float) * channels));
+      if (r == MPG123_OK) continue;
+      if (r == MPG123_NEW_FORMAT) {
+        long newRate = 0;
+        int newChannels = 0, newEncoding = 0;
+        mpg123_getformat(mh, &newRate, &newChannels, &newEncoding);
+        if (newRate == rate && newChannels == channels && newEncoding == encoding) continue;
+      }
+      // MPG123_DONE, or damage the library cannot step over: keep what decoded.
+      return false;
+    }
+    return true;
+  }
+};
+
+// Nothing when libmpg123 cannot open the bytes; libsndfile gets them then.
+std::optional<DecodeResult> DecodeMp3(Source& source, const std::string& name) {
+  Mp3Stream lead(source);
+  if (!lead.Open()) return std::nullopt;
+  const int channels = lead.channels;
+  if (auto bad = CheckShape(channels, lead.rate)) return bad;
 
   const int64_t declared = Mp3DeclaredFrames(source.bytes, static_cast<size_t>(source.size));
   // Without a Xing header the library's length is a guess from the file size: good for
-  // sizing the buffer, useless as proof of a whole file.
-  const off_t guess = mpg123_length(mh);
-  Sink sink(channels, static_cast<int>(rate), declared > 0 ? declared : std::max<int64_t>(0, guess));
+  // sizing the buffer and splitting the work, useless as proof of a whole file.
+  const int64_t guess = std::max<int64_t>(0, mpg123_length(lead.mh));
+  const int64_t total = declared > 0 ? declared : guess;
+  Sink sink(channels, static_cast<int>(lead.rate), total);
   if (auto refused = sink.Begin()) return refused;
-  constexpr int64_t kChunk = 1152 * 16;
+
+  const int threads = DecodeThreads();
+  if (threads > 1 && total >= kSplitMinSeconds * lead.rate) {
+    int64_t capacity = 0;
+    float* base = sink.Room(total + 8192, capacity);
+    if (!base) return Failure(DecodeStatus::OutOfMemory, "out of memory");
+    std::vector<Share> shares = Shares(threads, total, capacity);
+    std::vector<std::unique_ptr<Mp3Stream>> streams(shares.size());
+    streams[0] = nullptr;
+    RunSplit(threads, [&](int i) {
+      Share& share = shares[static_cast<size_t>(i)];
+      Mp3Stream* stream = &lead;
+      if (i > 0) {
+        streams[static_cast<size_t>(i)] = std::make_unique<Mp3Stream>(source);
+        stream = streams[static_cast<size_t>(i)].get();
+        stream->source.position = 0;
+        if (!stream->Open() || stream->channels != channels || stream->rate != lead.rate) {
+          share.failed = true;
+          return;
+        }
+        // The first frames after a seek lack the bits and the filter state earlier frames
+        // leave: start a few frames early and drop what they give.
+        const off_t early = static_cast<off_t>(std::max<int64_t>(0, share.start - kMp3LeadFrames));
+        const off_t at = mpg123_seek(stream->mh, early, SEEK_SET);
+        if (at < 0 || at > share.start) {
+          share.failed = true;
+          return;
+        }
+        std::vector<float> dropped(static_cast<size_t>(share.start - at) * channels);
+        int64_t got = 0;
+        if (!stream->ReadInto(dropped.data(), share.start - at, got) || got != share.start - at) {
+          share.failed = true;
+          return;
+        }
+      }
+      share.ended = !stream->ReadInto(base + share.start * channels, share.end - share.start, share.got);
+    });
+    bool joined = true;
+    for (size_t i = 0; i + 1 < shares.size(); ++i) {
+      joined = joined && !shares[i].failed && shares[i].got == shares[i].end - shares[i].start;
+    }
+    const Share& last = shares.back();
+    if (joined && !last.failed) {
+      if (source.Cancelled()) return Failure(DecodeStatus::Cancelled, "cancelled");
+      sink.SetUsed(last.start + last.got);
+      // The guess fell short: the last share's stream goes on alone.
+      Mp3Stream& tail = *streams.back();
+      bool more = !last.ended;
+      while (more && !sink.PastCap()) {
+        int64_t room = 0, got = 0;
+        float* out = sink.Room(1152 * 16, room);
+        if (!out) return Failure(DecodeStatus::OutOfMemory, "out of memory");
+        more = tail.ReadInto(out, room, got);
+        sink.Commit(got);
+      }
+      if (sink.PastCap()) return sink.TooLong();
+      return sink.Finish(name, ReachedDeclared(sink.used(), declared));
+    }
+    // A share that could not find its place (damage mid-stream): decode it all in order.
+    streams.clear();
+    sink.SetUsed(0);
+    lead.source.position = 0;
+    if (mpg123_seek(lead.mh, 0, SEEK_SET) != 0) return Failure(DecodeStatus::NotAudio, "the stream cannot be read again");
+  }
+
   for (;;) {
     if (source.Cancelled()) return Failure(DecodeStatus::Cancelled, "cancelled");
-    int64_t room = 0;
-    float* out = sink.Room(kChunk, room);
+    int64_t room = 0, got = 0;
+    float* out = sink.Room(1152 * 16, room);
     if (!out) return Failure(DecodeStatus::OutOfMemory, "out of memory");
-    size_t bytes = 0;
-    const int r = mpg123_read(mh, out, static_cast<size_t>(room) * channels * sizeof(float), &bytes);
-    sink.Commit(static_cast<int64_t>(bytes / (sizeof(float) * channels)));
+    const bool more = lead.ReadInto(out, room, got);
+    sink.Commit(got);
     if (sink.PastCap()) return sink.TooLong();
-    if (r == MPG123_OK) continue;
-    if (r == MPG123_NEW_FORMAT) {
-      long newRate = 0;
-      int newChannels = 0, newEncoding = 0;
-      mpg123_getformat(mh, &newRate, &newChannels, &newEncoding);
-      if (newRate == rate && newChannels == channels && newEncoding == encoding) continue;
-    }
-    // MPG123_DONE, or damage the library cannot step over: keep what decoded.
-    break;
+    if (!more) break;
   }
-  const bool whole = ReachedDeclared(sink.used(), declared);
-  return sink.Finish(name, whole);
+  if (source.Cancelled()) return Failure(DecodeStatus::Cancelled, "cancelled");
+  return sink.Finish(name, ReachedDeclared(sink.used(), declared));
 }
 
 // --- Ogg Vorbis through libvorbisfile -------------------------------------------------
@@ -298,61 +442,130 @@ int OggSeek(void* user, ogg_int64_t offset, int whence) {
 }
 long OggTell(void* user) { return static_cast<long>(static_cast<Source*>(user)->position); }
 
-std::optional<DecodeResult> DecodeVorbis(Source& source, const std::string& name) {
-  OggVorbis_File vf;
-  const ov_callbacks callbacks{OggRead, OggSeek, nullptr, OggTell};
-  if (ov_open_callbacks(&source, &vf, nullptr, 0, callbacks) < 0) {
-    // A stream cut inside a page has no end to seek to: read it front to back instead.
-    source.position = 0;
-    const ov_callbacks streaming{OggRead, nullptr, nullptr, nullptr};
-    if (ov_open_callbacks(&source, &vf, nullptr, 0, streaming) < 0) return std::nullopt;
-  }
-  struct Closer {
-    OggVorbis_File* vf;
-    ~Closer() { ov_clear(vf); }
-  } closer{&vf};
-  const vorbis_info* info = ov_info(&vf, -1);
-  if (!info) return std::nullopt;
-  const int channels = info->channels;
-  const long rate = info->rate;
-  if (auto bad = CheckShape(channels, rate)) return bad;
-  const ogg_int64_t total = ov_pcm_total(&vf, -1);
-  Sink sink(channels, static_cast<int>(rate), total > 0 ? total : 0);
-  if (auto refused = sink.Begin()) return refused;
+struct VorbisStream {
+  Source source;
+  OggVorbis_File vf{};
+  bool open = false;
+  int channels = 0;
+  long rate = 0;
 
-  constexpr int kChunk = 4096;
-  int section = 0;
+  explicit VorbisStream(Source from) : source(from) {}
+  ~VorbisStream() {
+    if (open) ov_clear(&vf);
+  }
+  VorbisStream(const VorbisStream&) = delete;
+  VorbisStream& operator=(const VorbisStream&) = delete;
+
+  bool Open(bool seekable) {
+    source.position = 0;
+    const ov_callbacks callbacks{OggRead, seekable ? OggSeek : nullptr, nullptr, seekable ? OggTell : nullptr};
+    open = ov_open_callbacks(&source, &vf, nullptr, 0, callbacks) >= 0;
+    if (!open) return false;
+    const vorbis_info* info = ov_info(&vf, -1);
+    if (!info) return false;
+    channels = info->channels;
+    rate = info->rate;
+    return true;
+  }
+
+  // Reads up to `frames` frames, interleaved, into `out`; false once the stream has ended.
+  bool ReadInto(float* out, int64_t frames, int64_t& got) {
+    got = 0;
+    int section = 0;
+    while (got < frames) {
+      if (source.Cancelled()) return false;
+      float** pcm = nullptr;
+      const long n = ov_read_float(&vf, &pcm, static_cast<int>(std::min<int64_t>(4096, frames - got)), &section);
+      if (n == OV_HOLE) continue;
+      if (n <= 0) return false;
+      // A chained stream that changes shape is cut where it changes.
+      const vorbis_info* link = ov_info(&vf, section);
+      if (!link || link->channels != channels || link->rate != rate) return false;
+      float* at = out + got * channels;
+      if (channels == 2) {
+        const float* left = pcm[0];
+        const float* right = pcm[1];
+        for (long i = 0; i < n; ++i) {
+          at[2 * i] = left[i];
+          at[2 * i + 1] = right[i];
+        }
+      } else {
+        for (int c = 0; c < channels; ++c) {
+          const float* in = pcm[c];
+          for (long i = 0; i < n; ++i) at[i * channels + c] = in[i];
+        }
+      }
+      got += n;
+    }
+    return true;
+  }
+};
+
+std::optional<DecodeResult> DecodeVorbis(Source& source, const std::string& name) {
+  auto lead = std::make_unique<VorbisStream>(source);
+  bool seekable = true;
+  if (!lead->Open(true)) {
+    // A stream cut inside a page has no end to seek to: read it front to back instead.
+    lead = std::make_unique<VorbisStream>(source);
+    seekable = false;
+    if (!lead->Open(false)) return std::nullopt;
+  }
+  const int channels = lead->channels;
+  if (auto bad = CheckShape(channels, lead->rate)) return bad;
+  const ogg_int64_t pcmTotal = seekable ? ov_pcm_total(&lead->vf, -1) : 0;
+  const int64_t total = pcmTotal > 0 ? pcmTotal : 0;
+  Sink sink(channels, static_cast<int>(lead->rate), total);
+  if (auto refused = sink.Begin()) return refused;
+  const bool whole = OggEndsWhole(source.bytes, static_cast<size_t>(source.size));
+
+  const int threads = DecodeThreads();
+  if (threads > 1 && seekable && ov_streams(&lead->vf) == 1 && total >= kSplitMinSeconds * lead->rate) {
+    int64_t capacity = 0;
+    float* base = sink.Room(total + 8192, capacity);
+    if (!base) return Failure(DecodeStatus::OutOfMemory, "out of memory");
+    std::vector<Share> shares = Shares(threads, total, capacity);
+    std::vector<std::unique_ptr<VorbisStream>> streams(shares.size());
+    RunSplit(threads, [&](int i) {
+      Share& share = shares[static_cast<size_t>(i)];
+      VorbisStream* stream = lead.get();
+      if (i > 0) {
+        streams[static_cast<size_t>(i)] = std::make_unique<VorbisStream>(source);
+        stream = streams[static_cast<size_t>(i)].get();
+        if (!stream->Open(true) || ov_pcm_seek(&stream->vf, share.start) != 0) {
+          share.failed = true;
+          return;
+        }
+      }
+      share.ended = !stream->ReadInto(base + share.start * channels, share.end - share.start, share.got);
+    });
+    bool joined = true;
+    for (size_t i = 0; i + 1 < shares.size(); ++i) {
+      joined = joined && !shares[i].failed && shares[i].got == shares[i].end - shares[i].start;
+    }
+    if (source.Cancelled()) return Failure(DecodeStatus::Cancelled, "cancelled");
+    if (joined && !shares.back().failed && shares.back().ended) {
+      sink.SetUsed(shares.back().start + shares.back().got);
+      if (sink.PastCap()) return sink.TooLong();
+      return sink.Finish(name, whole && ReachedDeclared(sink.used(), total));
+    }
+    // Damage somewhere: decode it all in order.
+    streams.clear();
+    sink.SetUsed(0);
+    if (ov_pcm_seek(&lead->vf, 0) != 0) return Failure(DecodeStatus::NotAudio, "the stream cannot be read again");
+  }
+
   for (;;) {
     if (source.Cancelled()) return Failure(DecodeStatus::Cancelled, "cancelled");
-    float** pcm = nullptr;
-    const long got = ov_read_float(&vf, &pcm, kChunk, &section);
-    if (got == OV_HOLE) continue;
-    if (got <= 0) break;
-    // A chained stream that changes shape is cut where it changes.
-    const vorbis_info* link = ov_info(&vf, section);
-    if (!link || link->channels != channels || link->rate != rate) break;
-    int64_t room = 0;
-    float* out = sink.Room(got, room);
+    int64_t room = 0, got = 0;
+    float* out = sink.Room(4096, room);
     if (!out) return Failure(DecodeStatus::OutOfMemory, "out of memory");
-    if (channels == 2) {
-      const float* left = pcm[0];
-      const float* right = pcm[1];
-      for (long i = 0; i < got; ++i) {
-        out[2 * i] = left[i];
-        out[2 * i + 1] = right[i];
-      }
-    } else {
-      for (int c = 0; c < channels; ++c) {
-        const float* in = pcm[c];
-        for (long i = 0; i < got; ++i) out[i * channels + c] = in[i];
-      }
-    }
+    const bool more = lead->ReadInto(out, std::min<int64_t>(room, 65536), got);
     sink.Commit(got);
     if (sink.PastCap()) return sink.TooLong();
+    if (!more) break;
   }
-  const bool whole = OggEndsWhole(source.bytes, static_cast<size_t>(source.size)) &&
-                     ReachedDeclared(sink.used(), total > 0 ? total : 0);
-  return sink.Finish(name, whole);
+  if (source.Cancelled()) return Failure(DecodeStatus::Cancelled, "cancelled");
+  return sink.Finish(name, whole && ReachedDeclared(sink.used(), total));
 }
 
 // --- everything else through libsndfile -----------------------------------------------
@@ -426,6 +639,7 @@ void AudioDecoder::SetMaxClipBytes(int64_t bytes) {
   maxClipBytes.store(bytes > 0 ? bytes : kDefaultMaxClipBytes, std::memory_order_relaxed);
 }
 int64_t AudioDecoder::MaxClipBytes() { return maxClipBytes.load(std::memory_order_relaxed); }
+void AudioDecoder::SetThreads(int threads) { threadSetting.store(std::max(0, threads), std::memory_order_relaxed); }
 
 DecodeResult AudioDecoder::Read(const uint8_t* bytes, size_t size, std::string name, DecodeWatch* watch) {
   if (bytes == nullptr || size == 0) return Failure(DecodeStatus::NoData, "no data");

@@ -48,7 +48,8 @@ struct DecodeResult {
 // cached songs all carry the same extension whatever they hold. MP3 and Ogg Vorbis go
 // through their own libraries, which decode them faster than libsndfile does.
 //
-// Samples are written straight into the clip's memory, once. A stream longer than the
+// Samples are written straight into the clip's memory, once; a long MP3 or Vorbis song
+// is split over a few threads. A stream longer than the
 // duration cap, or whose clip would pass the memory cap, is refused as TooLong.
 //
 // Read and ReadFile are safe on any thread and write no log line; Decode and DecodeFile
@@ -64,6 +65,9 @@ class AudioDecoder {
   static double MaxSeconds();
   static void SetMaxClipBytes(int64_t bytes);
   static int64_t MaxClipBytes();
+  // Threads one long MP3 or Ogg Vorbis song is split over, each decoding its own stretch
+  // into its own part of the clip; 0 (the default) picks up to four by the machine.
+  static void SetThreads(int threads);
 
   static DecodeResult Read(const uint8_t* bytes, size_t size, std::string name, DecodeWatch* watch = nullptr);
   // Reads a plain file (never a pipe or a device) and decodes it.

@@ -1,10 +1,25 @@
 #include "platform/audio/SampleBuffer.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <utility>
 
 namespace engine {
+namespace {
+
+// A song is tens of megabytes written once from start to end; in 2 MB pages the kernel
+// faults it in a few dozen times instead of some sixteen thousand.
+void AdviseHugePages(void* data, size_t bytes) {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const auto begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
 
 SampleBuffer::~SampleBuffer() { std::free(data_); }
 
@@ -41,6 +56,7 @@ bool SampleBuffer::Reserve(size_t count) {
   if (!grown) return false;
   data_ = grown;
   capacity_ = count;
+  AdviseHugePages(data_, capacity_ * sizeof(float));
   return true;
 }
 
