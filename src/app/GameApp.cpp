@@ -14,6 +14,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/QuitSignal.h"
 #include "platform/engine/Random.h"
 #include "platform/net/NetPacing.h"
 #include "platform/net/Network.h"
@@ -26,6 +27,7 @@
 #include "platform/store/PlayerPrefs.h"
 #include "platform/ui/UICanvas.h"
 #include "gameplay/SpriteManager.h"
+#include "ui/UIManager.h"
 
 namespace tovo {
 
@@ -48,6 +50,8 @@ void DrawSplash(engine::Renderer& r, const ArtBook& art) {
 
 int GameApp::Run() {
   const AppOptions& o = options_;
+  // Before SDL starts, which would otherwise take these signals for itself.
+  engine::QuitSignal::Install();
   engine::DataFolder::Set(engine::DataFolder::Resolve(o.dataDir));
   engine::Log::OpenFile((engine::DataFolder::Get() / "tovo.log").string());
   engine::Log::Write("tovo starting; data folder " + engine::DataFolder::PersistentDataPath());
@@ -118,6 +122,10 @@ int GameApp::Run() {
 
   auto frameStart = std::chrono::steady_clock::now();
   while (!engine.quitRequested()) {
+    if (engine::QuitSignal::Raised()) {
+      engine::Log::Format("Quitting on signal {}", engine::QuitSignal::Number());
+      break;
+    }
     if (!window.PumpEvents()) break;
     engine.Tick();
     if (engine::Input::GetKeyDown(engine::Key::F11)) window.ToggleFullscreen();
@@ -132,6 +140,9 @@ int GameApp::Run() {
   }
 
   int code = director ? director->exitCode() : 0;
+  // Every way out comes through here: a closed window, a signal, a quit answer, the end
+  // of a headless run.
+  UIManager::SaveProgress();
   engine::PluginHost::Reset();
   engine::AdService::Reset();
   engine.scene().DestroyAll();

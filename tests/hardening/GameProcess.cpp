@@ -95,6 +95,10 @@ void GameProcess::Kill() {
   pid_ = -1;
 }
 
+void GameProcess::Signal(int number) {
+  if (pid_ > 0) kill(pid_, number);
+}
+
 int GameProcess::Wait(double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (Running()) {

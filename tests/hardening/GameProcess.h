@@ -27,6 +27,8 @@ class GameProcess {
   bool Running();
   // SIGKILL, then reaps the child.
   void Kill();
+  // Sends `number` (SIGTERM, SIGINT...) and returns at once.
+  void Signal(int number);
   // Waits up to `seconds` for the child to end; its exit code, or -1 when it had to
   // be killed or died by a signal.
   int Wait(double seconds);
