@@ -4,6 +4,7 @@
 
 #include "data/JsonFields.h"
 #include "data/JsonHelper.h"
+#include "data/Saturating.h"
 #include "platform/engine/Log.h"
 #include "platform/store/PlayerPrefs.h"
 
@@ -37,7 +38,7 @@ UserData UserData::Load() {
   bool hasSongList = true;
   std::optional<UserData> loaded = ParseProfile(text, error, hasSongList);
   if (loaded) {
-    loaded->playCount += 1;
+    loaded->playCount = SaturatingAdd(loaded->playCount, 1);
   } else {
     // C++ exceptions carry no stack text; the line keeps its trailing space with none.
     engine::Log::Write("UserData Load Error: " + error + " ");
@@ -49,9 +50,11 @@ UserData UserData::Load() {
 }
 
 void UserData::Save() const {
-  engine::PlayerPrefs::SetString(kPrefsKey, ToJson());
+  Write();
   engine::PlayerPrefs::Save();
 }
+
+void UserData::Write() const { engine::PlayerPrefs::SetString(kPrefsKey, ToJson()); }
 
 void UserData::Clear() {
   playCount = 0;

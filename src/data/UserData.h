@@ -22,6 +22,10 @@ struct UserData {
   static UserData Load();
   // Writes the profile and flushes the store before returning.
   void Save() const;
+  // Writes the profile into the store without flushing it: the caller's next
+  // PlayerPrefs::Save() makes it durable in the same transaction as whatever else the
+  // caller wrote (a reward's coins with the claim they use up).
+  void Write() const;
   // playCount 0, money 0, a new empty songList; then Save().
   void Clear();
 

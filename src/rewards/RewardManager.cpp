@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/DateTime.h"
+#include "data/Saturating.h"
 #include "data/StoredDate.h"
 #include "platform/ads/AdService.h"
 #include "platform/engine/GameObject.h"
@@ -106,8 +107,9 @@ void RewardManager::ShowRewardedAd() {
 void RewardManager::AdManager_RewardedAdCompleted(const std::string&, const std::string&) {
   if (!IsRewardBtnClicked) return;
   UserData& user = UIManager::GetUserData();
-  user.money += CurrentAmount();
-  user.Save();
+  // The coins and the step they use up go to the store in one transaction.
+  user.money = SaturatingAdd(user.money, CurrentAmount());
+  user.Write();
   const int last = std::max(static_cast<int>(rewardValues.size()) - 1, 0);
   rewardIndex = std::min(rewardIndex + 1, last);
   ShowAmount();

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "data/Saturating.h"
 #include "data/StoredDate.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/GameObject.h"
 #include "platform/store/PlayerPrefs.h"
 #include "platform/engine/Tween.h"
@@ -81,8 +83,12 @@ void UIDailyReward::btnClaim_OnClick() {
   if (currentClaimValid >= 1 && currentClaimValid <= static_cast<int>(items.size())) {
     const int day = currentClaimValid;
     items[static_cast<size_t>(day - 1)]->Claim();
+    // The coins and the claim they use up go to the store in one transaction.
+    UserData& user = UIManager::GetUserData();
+    user.money = SaturatingAdd(user.money, DayCoins(day));
+    user.Write();
     StoreNextClaim(DateTime::Now(), day);
-    UIManager::GetUserData().money += DayCoins(day);
+    engine::Log::Format("Daily reward: day {} claimed, {} coins", day, DayCoins(day));
     // One claim per opening, however often the button is tapped before the panel leaves.
     currentClaimValid = 0;
     SetActive(starParticle, false);

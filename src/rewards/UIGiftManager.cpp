@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "data/Saturating.h"
+
 #include "platform/ads/AdService.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -98,7 +100,10 @@ void UIGiftManager::CellButtonReceiveClicked(int id) {
     return;
   }
   if (!timer->CanRewardNow()) return;
-  UIManager::GetUserData().money += selectedData->rewardValue;
+  // The coins and the cooldown they start go to the store in one transaction.
+  UserData& user = UIManager::GetUserData();
+  user.money = SaturatingAdd(user.money, selectedData->rewardValue);
+  user.Write();
   timer->ResetNextRewardTime();
 }
 

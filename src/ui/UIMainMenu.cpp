@@ -252,6 +252,7 @@ void UIMainMenu::AdManager_RewardedAdCompleted(const std::string&, const std::st
   }
   if (selectedData->unlockType == UnlockType::ADS) {
     selectedData->unlockType = UnlockType::NONE;
+    UIManager::GetUserData().Save();
     Toast("'" + selectedData->name + "' has been unlocked.");
     // The unlock is the player's in any case; the song starts only from the bare menu.
     if (UIManager::State() == UIState::IDLE && gameObject()->activeInHierarchy()) {

@@ -1,5 +1,7 @@
 #include "GameHarness.h"
 
+#include <sqlite3.h>
+
 #include <unistd.h>
 
 #include <atomic>
@@ -443,6 +445,33 @@ std::optional<double> GameHarness::LoggedAt(std::string_view line) const {
 tovo::UserData GameHarness::Stored() const {
   std::string error;
   auto d = tovo::UserData::FromJson(engine::PlayerPrefs::GetString(tovo::UserData::kPrefsKey), error);
+  return d ? *d : tovo::UserData{};
+}
+
+std::map<std::string, std::string> GameHarness::Durable() const {
+  std::map<std::string, std::string> values;
+  sqlite3* db = nullptr;
+  const std::string file = (folder_ / engine::PlayerPrefs::kFileName).string();
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &stmt, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        values[key ? key : ""] = value ? value : "";
+      }
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return values;
+}
+
+tovo::UserData GameHarness::DurableProfile() const {
+  const auto values = Durable();
+  const auto it = values.find(tovo::UserData::kPrefsKey);
+  std::string error;
+  auto d = it == values.end() ? std::nullopt : tovo::UserData::FromJson(it->second, error);
   return d ? *d : tovo::UserData{};
 }
 

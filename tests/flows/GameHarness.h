@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -179,6 +180,10 @@ class GameHarness {
   std::optional<double> LoggedAt(std::string_view line) const;
   // The profile as stored in the preference store now.
   tovo::UserData Stored() const;
+  // What a process killed this instant would leave: the store file read through a
+  // connection of its own, so changes not yet committed are not seen.
+  std::map<std::string, std::string> Durable() const;
+  tovo::UserData DurableProfile() const;
   // Recent states and log lines, for failure messages.
   std::string Describe() const;
 
