@@ -116,14 +116,18 @@ tovo::BeatData ContentWriter::TrackedBeats(const tovo::DemoSong& song, double se
   const tovo::BeatTrack track = tovo::BeatTracker::Track(*clip);
   report.beatsFound = track.beats.size();
   std::vector<double> errors;
+  // The score's last tick closes the last bar where the music stops; no note sounds there.
+  // Its first, at 0 s, is where the start tile stands: the level never hops on it (ticks
+  // under 0.2 s after the start are dropped), and no onset rises into it.
   const int count = tovo::DemoSongs::BeatCount(song, secondsScale);
-  for (int k = 0; k <= count && !track.beats.empty(); ++k) {
+  for (int k = 1; k < count && !track.beats.empty(); ++k) {
     const double truth = tovo::DemoSongs::BeatTime(song, k);
     auto next = std::lower_bound(track.beats.begin(), track.beats.end(), truth);
     double best = next == track.beats.end() ? 1e9 : *next - truth;
     if (next != track.beats.begin()) best = std::min(best, truth - *std::prev(next));
     errors.push_back(best * 1000.0);
   }
+  report.beatsScored = errors.size();
   if (!errors.empty()) {
     report.beatsWithin70Ms = static_cast<size_t>(std::count_if(errors.begin(), errors.end(),
                                                                [](double e) { return e <= 70.0; }));

@@ -35,10 +35,12 @@ struct SongReport {
   float limiterGain = 1.0f;
   size_t bytes = 0;
   double renderSeconds = 0.0;
-  // With tracked beats: how far the tracker's beats are from the score's. Each of the
-  // score's beats is matched to the nearest tracked one.
+  // With tracked beats: how far the tracker's beats are from the score's. Each beat a
+  // level hops on is matched to the nearest tracked one (not the first, at 0 s, where
+  // the start tile stands, nor the closing tick, where the music stops).
   size_t beatsFound = 0;
-  size_t beatsWithin70Ms = 0;  // of the score's beats
+  size_t beatsScored = 0;      // the score's beats compared
+  size_t beatsWithin70Ms = 0;  // of those
   double beatErrorMedianMs = 0.0;
   double beatErrorMaxMs = 0.0;
 };

@@ -33,9 +33,9 @@ int main(int argc, char** argv) {
                   r.code.c_str(), r.seconds, r.peak, r.decodedPeak, r.rms, r.limiterGain,
                   r.bytes, r.renderSeconds);
       if (options.trackedBeats) {
-        std::printf("%-16s tracked %zu beats; of the score's beats %zu within 70 ms, error median %.1f ms,"
+        std::printf("%-16s tracked %zu beats; of the score's %zu, %zu within 70 ms, error median %.1f ms,"
                     " max %.1f ms\n",
-                    "", r.beatsFound, r.beatsWithin70Ms, r.beatErrorMedianMs, r.beatErrorMaxMs);
+                    "", r.beatsFound, r.beatsScored, r.beatsWithin70Ms, r.beatErrorMedianMs, r.beatErrorMaxMs);
       }
     } else {
       std::fprintf(stderr, "tovo-songgen: %s: %s\n", r.code.c_str(), r.error.c_str());
