@@ -23,6 +23,9 @@
 #include "data/DataHelper.h"
 #include "data/GameSetting.h"
 #include "data/SongData.h"
+#include "data/BeatTicks.h"
+#include "data/BeatTracker.h"
+#include "data/DataHelper.h"
 #include "data/TempoScanner.h"
 #include "gameplay/GameCore.h"
 #include "gameplay/GameplayScene.h"
@@ -53,6 +56,7 @@ namespace {
 struct Args {
   std::string file;
   bool headless = false, autoplay = false, debug = false, verbose = false;
+  bool steadyTempo = false;  // the level from one tempo, not from the beats found
   double seconds = 0;  // 0: until the run is over (headless) or the window closes
   std::string screenshot;
   std::vector<double> shotsAt;  // seconds after the first touch
@@ -61,7 +65,7 @@ struct Args {
 int Usage() {
   std::fprintf(stderr,
                "usage: tovo-play FILE [--headless] [--autoplay] [--seconds N] [--screenshot OUT.png]\n"
-               "                 [--shot-at S[,S...]] [--debug] [-v]\n");
+               "                 [--shot-at S[,S...]] [--steady-tempo] [--debug] [-v]\n");
   return 2;
 }
 
@@ -75,6 +79,8 @@ bool Parse(int argc, char** argv, Args& a) {
       a.autoplay = true;
     } else if (s == "--debug") {
       a.debug = true;
+    } else if (s == "--steady-tempo") {
+      a.steadyTempo = true;
     } else if (s == "-v") {
       a.verbose = true;
     } else if (s == "--seconds") {
@@ -103,7 +109,8 @@ bool Parse(int argc, char** argv, Args& a) {
   return !a.file.empty();
 }
 
-// A song record for a file of the player's own: no beat data, so its tempo lays out the level.
+// A song record for a file of the player's own: no beat data of its own; the beats found
+// in it lay out the level, or its tempo does.
 std::shared_ptr<tovo::SongData> SongFor(const std::filesystem::path& path) {
   auto song = std::make_shared<tovo::SongData>();
   std::string code;
@@ -214,6 +221,18 @@ int main(int argc, char** argv) {
   engine::PlayerPrefs::SetInt("BPM_" + session->song->code, bpm);
   engine::PlayerPrefs::Save();
   std::printf("song: %s, %.1f s, tempo %d\n", a.file.c_str(), clip->length(), bpm);
+  // As the game plays an own song: on the beats found in it while they show a steady pulse.
+  if (!a.steadyTempo) {
+    const tovo::BeatTrack track = tovo::BeatTracker::Track(*clip);
+    tovo::BeatData ticks = tovo::BeatTicks::FromSeconds(track.beats);
+    if (track.confidence >= tovo::BeatTracker::kMinConfidence &&
+        tovo::DataHelper::LongsToList(ticks.start, ticks.list).size() >= 2) {
+      tovo::GameCore::instance->foundBeats = std::move(ticks);
+      std::printf("beats: %zu found, %.1f bpm, confidence %.2f\n", track.beats.size(), track.bpm, track.confidence);
+    } else {
+      std::printf("beats: no steady pulse (confidence %.2f); the level follows the tempo\n", track.confidence);
+    }
+  }
   gameplay.spectrum->SetClip(clip);
 
   // The world, the score and a hint; headless frames are drawn only for screenshots.
