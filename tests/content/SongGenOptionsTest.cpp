@@ -52,6 +52,7 @@ TEST(SongGenOptionsTest, RefusesBadCommandLines) {
       {"out", "--seconds-scale", "0.1x"},
       {"out", "--only", "no-such-song"},
       {"out", "--base-url", "ftp://host/"},
+      {"out", "--base-url", "file:///srv/songs"},
       {"out", "--jobs", "0"},
       {"out", "--jobs", "2.5"},
       {"out", "--quality", "2"},

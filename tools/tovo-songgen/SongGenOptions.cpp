@@ -69,9 +69,9 @@ bool SongGenOptions::Parse(const std::vector<std::string>& args, ContentOptions&
         }
         options.only = value;
       } else if (arg == "--base-url") {
-        if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0 &&
-            value.rfind("file://", 0) != 0) {
-          error = "--base-url wants an http, https or file URL, not \"" + value + "\"";
+        // The game downloads catalog songs from the web only.
+        if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
+          error = "--base-url wants an http or https URL, not \"" + value + "\"";
           return false;
         }
         options.baseUrl = value;
