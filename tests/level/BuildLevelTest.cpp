@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,21 +45,29 @@ TEST_F(BuildLevelTest, SongsChooseBeatTicksOrTheStoredTempo) {
   struct Case {
     const char* what;
     SongData song;
+    std::optional<BeatData> found;  // beats the tracker found, for songs without their own
     bool fromTempo;
   };
   SongData noBeat;
+  const BeatData found{1000, Ticks(80, 1500, 480)};
   const Case cases[] = {
-      {"beat ticks with a start", WithBeats(700, Ticks(100, 1000, 550)), false},
-      {"beat ticks with start 0", WithBeats(0, Ticks(100, 1000, 550)), true},
-      {"no beat record", noBeat, true},
+      {"beat ticks with a start", WithBeats(700, Ticks(100, 1000, 550)), std::nullopt, false},
+      {"beat ticks with start 0", WithBeats(0, Ticks(100, 1000, 550)), std::nullopt, true},
+      {"no beat record", noBeat, std::nullopt, true},
+      {"found beats", noBeat, found, false},
+      {"found beats, start 0 counts as none", noBeat, BeatData{0, Ticks(80, 1500, 480)}, true},
+      {"its own ticks before found ones", WithBeats(700, Ticks(100, 1000, 550)), found, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    core->foundBeats = c.found;
     ASSERT_TRUE(core->BuildLevel(c.song, 120));
     EXPECT_EQ(HopsFollowTheTempo(), c.fromTempo);
-    const auto timeline = c.fromTempo ? Tempo(120) : tovo::DataHelper::LongsToList(700, c.song.beat->list);
+    const BeatData& ticks = c.song.BeatStart() != 0 ? *c.song.beat : found;
+    const auto timeline = c.fromTempo ? Tempo(120) : tovo::DataHelper::LongsToList(ticks.start, ticks.list);
     EXPECT_NEAR(core->allBeats.back()->atTime, timeline.back() * 5, 1e-3f);
   }
+  core->foundBeats.reset();
 }
 
 TEST_F(BuildLevelTest, LogsEachLoopsStartTime) {
