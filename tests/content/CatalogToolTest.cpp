@@ -113,7 +113,8 @@ TEST(CatalogCodeTest, OnlyPlainShortFileNameStemsAreSafe) {
       {"select_file?", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(tovo::CatalogCode::IsSafe(c.code), c.safe) << '"' << c.code << "\": " << tovo::CatalogCode::Problem(c.code);
+    EXPECT_EQ(tovo::CatalogCode::IsSafe(c.code), c.safe)
+        << '"' << c.code << "\": " << tovo::CatalogCode::Problem(c.code);
   }
 }
 
@@ -214,11 +215,13 @@ TEST_F(CatalogToolTest, AddCopiesTheAudioAndWritesItsEntryThenReplacesItByCode) 
   auto doc = Catalog();
   doc["tracks"][0]["unlockValue"] = 250;
   doc["tracks"].push_back(nlohmann::ordered_json::parse(
-      R"({"id":7,"code":"other","name":"Other","urlAudio":"http://cdn.example/audio/other.wav","updateTime":"2026-01-01"})"));
+      R"({"id":7,"code":"other","name":"Other","urlAudio":"http://cdn.example/audio/other.wav",)"
+      R"("updateTime":"2026-01-01"})"));
   Write(dir / "dravel.json", doc.dump(2) + "\n");
   Write(dir / "audio" / "other.wav", ClickWav(100, 8));
   Write(ticks, "0.25\n0.75\n1.25\n");
-  r = Tool({"add", dir.string(), song.string(), "--code", "my-song", "--name", "My Song (2)", "--ticks", ticks.string()});
+  r = Tool({"add", dir.string(), song.string(), "--code", "my-song", "--name", "My Song (2)", "--ticks",
+            ticks.string()});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("replaced my-song (id 1)"), std::string::npos) << r.out;
   const std::string text = Read(dir / "dravel.json");
@@ -295,7 +298,9 @@ TEST_F(CatalogToolTest, AddRefusesWhatWouldBreakTheCatalogAndChangesNothing) {
 }
 
 TEST_F(CatalogToolTest, CheckPassesAGoodCatalogAndNamesEveryFault) {
-  ASSERT_EQ(Tool({"add", dir.string(), song.string(), "--code", "good", "--name", "Good", "--ticks", ticks.string()}).code, 0);
+  ASSERT_EQ(
+      Tool({"add", dir.string(), song.string(), "--code", "good", "--name", "Good", "--ticks", ticks.string()}).code,
+      0);
   Outcome ok = Tool({"check", dir.string()});
   EXPECT_EQ(ok.code, 0) << ok.err;
   EXPECT_NE(ok.out.find("1 song, all good"), std::string::npos) << ok.out;

@@ -164,6 +164,42 @@ TEST_F(OwnSongBeatsTest, AddedSongIsAnalysedOnceAndEveryHopLandsOnATrueBeat) {
   EXPECT_TRUE(tovo::BeatsFile::Read(BeatsFileOf(song), error)) << error;
 }
 
+TEST_F(OwnSongBeatsTest, EveryTileOfALevelStandsOnATrueBeatWhateverTheFilesRateAndChannels) {
+  struct Case {
+    const char* code;
+    int channels, rate;
+    double lead;
+  } cases[] = {
+      {"mono_48k", 1, 48000, 1.0137},
+      {"stereo_22k", 2, 22050, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::string path =
+        Add(std::string(c.code) + ".wav", FlowContent::Groove(kBpm, kBeats, c.lead, c.channels, c.rate));
+    ASSERT_TRUE(AnalysisDone(path));
+    ASSERT_TRUE(h.PlaySong(c.code)) << h.Describe();
+    ASSERT_TRUE(tovo::GameCore::instance->foundBeats) << h.Describe();
+    float loopStart = 0;
+    double worst = 0;
+    const double period = 60.0 / kBpm;
+    for (const auto& tile : tovo::GameCore::AllBeats()) {
+      if (tile->index == 0) continue;
+      const double inSong = tile->atTime - loopStart;
+      const double k = std::clamp(std::round((inSong - c.lead) / period), 0.0, static_cast<double>(kBeats));
+      worst = std::max(worst, std::fabs(inSong - (c.lead + k * period)));
+      if (tile->isEnd) loopStart = tile->atTime;
+    }
+    EXPECT_LT(worst, 0.020);
+    std::printf("%s: every tile within %.2f ms of a true beat\n", c.code, worst * 1000);
+    ASSERT_TRUE(h.RunUntilState(UIState::PLAY, 3.0));
+    ASSERT_TRUE(h.Fall());
+    ASSERT_TRUE(h.TapGameOver("MenuButton")) << h.Describe();
+    ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 3.0));
+    h.SetSteering(true);
+  }
+}
+
 TEST_F(OwnSongBeatsTest, SongPlayedBeforeItsAnalysisEndsWaitsForItWithTheDiscTurning) {
   OwnSongBeats::Hold(true);
   const std::string path = Add("early.wav", FlowContent::Groove(kBpm, kBeats, kLead));
