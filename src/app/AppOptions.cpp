@@ -1,6 +1,7 @@
 #include "app/AppOptions.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -44,6 +45,7 @@ const char* AppOptions::Usage() {
          "  --runs N              with --song: how many runs\n"
          "  --play FILE           go straight into a level of an audio file\n"
          "  --no-ads              no house adverts (every advert reads as not ready)\n"
+         "  --rate-url URL        the page \"Rate now\" opens (default $TOVO_RATE_URL, else the game's page)\n"
          "  --no-native           no desktop helpers (file chooser, notifications, sharing)\n"
          "  --timing              with --song: print start-up and game-loading wall times, quit at PREPLAY\n"
          "  --tour                with --screenshot-dir: visit every screen, write a picture of each, quit\n"
@@ -52,6 +54,7 @@ const char* AppOptions::Usage() {
 
 std::optional<AppOptions> AppOptions::Parse(int argc, const char* const* argv, std::string& error) {
   AppOptions o;
+  if (const char* url = std::getenv("TOVO_RATE_URL"); url && *url) o.rateUrl = url;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     auto value = [&](std::string_view name) -> const char* {
@@ -119,6 +122,10 @@ std::optional<AppOptions> AppOptions::Parse(int argc, const char* const* argv, s
         return std::nullopt;
       }
       o.autoplayContinue = v;
+    } else if (a == "--rate-url") {
+      const char* v = value(a);
+      if (!v) return std::nullopt;
+      o.rateUrl = v;
     } else if (a == "--song") {
       const char* v = value(a);
       if (!v) return std::nullopt;

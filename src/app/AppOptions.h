@@ -27,6 +27,8 @@ struct AppOptions {
   // With --autoplay: take the continue a game over offers, 4.5 s into the offer, by
   // watching the advert ("ad") or paying coins ("coins"); empty: never.
   std::string autoplayContinue;
+  // The game's page that "Rate now" opens (also $TOVO_RATE_URL); the built-in one when empty.
+  std::string rateUrl;
   std::string playFile;    // developer path: straight into a level of this file
   bool noAds = false;
   bool noNative = false;

@@ -9,6 +9,7 @@
 #include "gameplay/SpriteManager.h"
 #include "native/NotifiHelper.h"
 #include "native/PickerHelper.h"
+#include "platform/ads/AdService.h"
 #include "platform/ads/AdServiceDriver.h"
 #include "platform/ads/HouseAdOverlay.h"
 #include "platform/engine/Engine.h"
@@ -31,6 +32,7 @@
 #include "ui/UIMainMenu.h"
 #include "ui/UIManager.h"
 #include "ui/UIMoneyEfx.h"
+#include "ui/UIQuitPrompt.h"
 #include "ui/UIRateUs.h"
 #include "ui/UISettingManager.h"
 #include "ui/UIToast.h"
@@ -118,7 +120,9 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   UISettingManager* settings = UISettingManager::Build(overlay);
   s.dailyReward = UIDailyReward::Build(overlay);
   UILoading* loading = UILoading::Build(overlay);
-  UIRateUs::Build(overlay);
+  UIRateUs* rate = UIRateUs::Build(overlay);
+  if (!options.rateUrl.empty()) rate->rateUrl = options.rateUrl;
+  UIQuitPrompt* quit = UIQuitPrompt::Build(overlay);
   UIMoneyEfx::Build(overlay);
   UIToast::Build(overlay);
 
@@ -128,6 +132,22 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   s.uiManager->uiGameOver = s.gameOver;
   s.uiManager->uiGift = gifts->UIbase;
   s.uiManager->uiSetting = settings->uiBase;
+  // The back key closes what is on top, in the order the layers stack on screen.
+  UIDailyReward* daily = s.dailyReward;
+  s.uiManager->backLayers = {
+      {"advert", [] { return engine::AdService::IsAdvertShowing(); },
+       [] { engine::AdService::CloseShowingAdvert(); }},
+      {"quit question", [quit] { return quit->IsShowing(); }, [quit] { quit->Cancel_OnClick(); }},
+      {"rate prompt", [rate] { return rate->isShowing; }, [rate] { rate->Hide(); }},
+      // The daily reward's only way out is its claim: closing it takes the day's coins.
+      {"daily reward", [daily] { return daily->IsOpen(); }, [daily] { daily->btnClaim_OnClick(); }},
+      {"settings", [settings] { return settings->gameObject()->activeInHierarchy(); },
+       [settings] { settings->CloseBtn_OnClick(); }},
+      {"gifts", [gifts] { return gifts->gameObject()->activeInHierarchy(); }, [gifts] { gifts->CloseBtn_OnClick(); }},
+  };
+  s.uiManager->menuBusy = [daily, loading] {
+    return daily->IsPending() || loading->gameObject()->activeInHierarchy();
+  };
   s.uiManager->screenWidth = static_cast<float>(options.width);
   s.uiManager->screenHeight = static_cast<float>(options.height);
 

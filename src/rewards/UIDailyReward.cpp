@@ -69,8 +69,11 @@ void UIDailyReward::Start() {
 engine::Coroutine UIDailyReward::OpenLater() {
   co_await engine::WaitForSecondsRealtime(3);
   if (uiBase) uiBase->Show(true);
+  isOpen_ = true;
   MarkClaimable();
 }
+
+bool UIDailyReward::IsPending() const { return !isOpen_ && gameObject()->activeInHierarchy(); }
 
 void UIDailyReward::MarkClaimable() {
   if (!starParticle || currentClaimValid < 1 || currentClaimValid > static_cast<int>(items.size())) return;
@@ -93,6 +96,7 @@ void UIDailyReward::btnClaim_OnClick() {
     currentClaimValid = 0;
     SetActive(starParticle, false);
   }
+  isOpen_ = false;
   StartCoroutine(CloseLater());
 }
 

@@ -37,6 +37,10 @@ class UIDailyReward : public engine::Behaviour {
   std::vector<DayItemView*> items;
 
   void btnClaim_OnClick();
+  // The panel is up on screen (from its opening until the claim sends it away).
+  bool IsOpen() const { return isOpen_; }
+  // It will open by itself on this launch and has not yet.
+  bool IsPending() const;
   // The last claim, or a day before now when none is stored.
   DateTime GetClaimTime() const;
   void StoreNextClaim(DateTime time, int dayIndex);
@@ -57,6 +61,7 @@ class UIDailyReward : public engine::Behaviour {
   engine::Coroutine CloseLater();
   void MarkClaimable();
   engine::ObjectPool pool_;
+  bool isOpen_ = false;
 };
 
 }  // namespace tovo

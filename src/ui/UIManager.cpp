@@ -30,6 +30,7 @@
 #include "ui/UIGameOver.h"
 #include "ui/UILoading.h"
 #include "ui/UIMainMenu.h"
+#include "ui/UIQuitPrompt.h"
 #include "ui/UIRateUs.h"
 #include "ui/UIToast.h"
 
@@ -96,6 +97,8 @@ void UIManager::Start() {
   StartCoroutine(LoadingData());
   int init = engine::PlayerPrefs::GetInt(kInitKey, 0);
   if (init <= 0) {
+    // A first launch is for playing: no rate prompt in it at all.
+    firstLaunch_ = true;
     engine::PlayerPrefs::SetInt(kInitKey, init + 1);
     engine::PlayerPrefs::Save();
     return;
@@ -104,7 +107,33 @@ void UIManager::Start() {
 }
 
 void UIManager::Update() {
-  if (engine::Input::GetKeyDown(engine::Key::Escape) && state == UIState::IDLE) UIRateUs::DOShow(2);
+  if (!engine::Input::GetKeyDown(engine::Key::Escape)) return;
+  if (CloseTopLayer()) return;
+  // Only the bare menu asks; nothing here quits without the player's answer.
+  if (state == UIState::IDLE && UIQuitPrompt::instance) UIQuitPrompt::instance->Show();
+}
+
+const char* UIManager::TopLayer() const {
+  for (const BackLayer& layer : backLayers) {
+    if (layer.isUp && layer.isUp()) return layer.name;
+  }
+  return nullptr;
+}
+
+bool UIManager::CloseTopLayer() {
+  for (const BackLayer& layer : backLayers) {
+    if (!layer.isUp || !layer.isUp()) continue;
+    engine::Log::Write(std::string("Back key: closes ") + layer.name);
+    if (layer.close) layer.close();
+    return true;
+  }
+  return false;
+}
+
+bool UIManager::IsMenuBare() {
+  if (!instance || instance->state != UIState::IDLE) return false;
+  if (instance->TopLayer() || UIToast::IsVisible()) return false;
+  return !(instance->menuBusy && instance->menuBusy());
 }
 
 void UIManager::UIManager_UIStateChanged(UIState s, UIState o) {
@@ -182,7 +211,7 @@ void UIManager::EnterIdle(UIState o) {
   if (init < 1) {
     engine::PlayerPrefs::SetInt(kInitKey, init + 1);
     engine::PlayerPrefs::Save();
-  } else {
+  } else if (!firstLaunch_) {
     UIRateUs::DOShow(1);
   }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "data/SongData.h"
 #include "data/UserData.h"
@@ -66,6 +68,28 @@ class UIManager : public engine::Behaviour {
   float screenHeight = 1280, screenWidth = 720;
   engine::CoroutineHandle playMusicRoutine;
 
+  // What the back key closes, from the top of the screen down (the scene lists them):
+  // the first layer that is up takes the key and `close` runs. An advert whose close
+  // button has not appeared yet takes the key too, and stays.
+  struct BackLayer {
+    const char* name = "";
+    std::function<bool()> isUp;
+    std::function<void()> close;
+  };
+  std::vector<BackLayer> backLayers;
+  // Besides the layers, something that keeps the menu from being bare (a panel about
+  // to open by itself, the loading panel sliding away); set by the scene.
+  std::function<bool()> menuBusy;
+
+  // The back key: closes what is on top; true when something took the key.
+  bool CloseTopLayer();
+  // The name of the topmost layer that is up, or null.
+  const char* TopLayer() const;
+  // The menu with nothing over it: no panel, no advert, no toast, nothing about to open.
+  static bool IsMenuBare();
+  // True in the launch that first stored "INIT" (the very first one).
+  bool IsFirstLaunch() const { return firstLaunch_; }
+
   // Loads a song and plays it as menu music (the menu's preview button).
   void PlayMusicBackground(std::shared_ptr<SongData> song);
 
@@ -93,6 +117,7 @@ class UIManager : public engine::Behaviour {
  private:
   void Subscribe() { UIStateChanged.Subscribe(this, &UIManager::UIManager_UIStateChanged); }
   void EnterIdle(UIState o);
+  bool firstLaunch_ = false;
   engine::Coroutine PlayMusicRoutine(std::shared_ptr<SongData> song);
   // The beat ticks an own song's level is built from, or none when it plays on its tempo.
   static std::optional<BeatData> BeatsForLevel(const SongData& song);

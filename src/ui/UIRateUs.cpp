@@ -1,6 +1,13 @@
 #include "ui/UIRateUs.h"
 
+#include <optional>
+
+#include "data/DateTime.h"
+#include "data/StoredDate.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Time.h"
+#include "platform/plugin/WebPage.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Random.h"
 #include "platform/store/PlayerPrefs.h"
@@ -10,6 +17,7 @@
 #include "ui/UIToast.h"
 #include "gameplay/SpriteManager.h"
 #include "ui/UIFactory.h"
+#include "ui/UIManager.h"
 
 namespace tovo {
 
@@ -32,28 +40,71 @@ void UIRateUs::Start() {
   }
 }
 
+bool UIRateUs::MayOpenByItself() const {
+  if (!isAuto || engine::PlayerPrefs::GetInt(kVotedKey, 0) != 0) return false;
+  if (UIManager::instance && UIManager::instance->IsFirstLaunch()) return false;
+  const std::string last = engine::PlayerPrefs::GetString(kLastShownKey, "");
+  if (last.empty()) return true;
+  const std::optional<DateTime> at = StoredDate::Read(last);
+  // A stored text that is no date counts as none; a time ahead of the clock (it went
+  // back) waits until the clock has passed it.
+  if (!at) return true;
+  if (*at > DateTime::Now()) return false;
+  return (DateTime::Now() - *at).TotalDays() >= daysBetween;
+}
+
 void UIRateUs::DOShow(int state) {
   if (!instance) return;
   switch (state) {
     case 0:
     case 1: {
-      float chance = state == 0 ? instance->appearRateAtStart : instance->appearRateAtIdle;
-      float r = engine::Random::value();
-      if (r <= chance && instance->isAuto) instance->Show();
+      const float chance = state == 0 ? instance->appearRateAtStart : instance->appearRateAtIdle;
+      const float r = engine::Random::value();
+      if (r <= chance && instance->MayOpenByItself()) {
+        // It waits for a bare menu rather than cover anything.
+        instance->waiting_ = true;
+        instance->quietFor_ = 0;
+      }
       break;
     }
-    case 2:
-      instance->Show();
-      instance->backPressed = true;
-      break;
     default:
+      // The back key no longer asks for a rating; the settings row asks on demand.
       instance->Show();
       break;
   }
 }
 
+void UIRateUs::Update() {
+  if (!waiting_) return;
+  if (!MayOpenByItself()) {
+    waiting_ = false;
+    return;
+  }
+  // A chance belongs to the menu visit it was drawn on, or to the start-up that leads to it.
+  const UIState state = UIManager::State();
+  if (state != UIState::IDLE && state != UIState::INIT && state != UIState::NONE) {
+    waiting_ = false;
+    return;
+  }
+  if (!UIManager::IsMenuBare() || isShowing) {
+    quietFor_ = 0;
+    return;
+  }
+  quietFor_ += engine::Time::unscaledDeltaTime();
+  if (quietFor_ >= quietSeconds) ShowByItself();
+}
+
+void UIRateUs::ShowByItself() {
+  waiting_ = false;
+  engine::PlayerPrefs::SetString(kLastShownKey, StoredDate::Write(DateTime::Now()));
+  engine::PlayerPrefs::Save();
+  engine::Log::Write("Rate prompt: opens by itself");
+  Show();
+}
+
 void UIRateUs::Show() {
-  if (isShowing || engine::PlayerPrefs::GetInt(kVotedKey, 0) == 1) return;
+  if (isShowing || engine::PlayerPrefs::GetInt(kVotedKey, 0) == kVotedRated) return;
+  waiting_ = false;
   if (background) {
     background->gameObject()->SetActive(true);
     engine::Tweens::Kill(background);
@@ -75,7 +126,6 @@ void UIRateUs::Hide() {
   auto finish = [this] {
     if (content) content->gameObject()->SetActive(false);
     if (background) background->gameObject()->SetActive(false);
-    if (backPressed && engine::Engine::HasCurrent()) engine::Engine::Current().RequestQuit();
     isShowing = false;
     backPressed = false;
   };
@@ -88,11 +138,23 @@ void UIRateUs::Hide() {
 }
 
 void UIRateUs::Rate(bool happy) {
-  // The desktop has no store page to open, so a happy answer stores nothing either.
-  (void)happy;
+  if (happy) {
+    // The desktop's store page is the game's own page, in the player's browser.
+    engine::PlayerPrefs::SetInt(kVotedKey, kVotedRated);
+    engine::PlayerPrefs::Save();
+    engine::WebPage::Open(rateUrl);
+  }
   Hide();
   isAuto = false;
   UIToast::Log("Thank you!", 2);
+}
+
+void UIRateUs::Never() {
+  engine::PlayerPrefs::SetInt(kVotedKey, kVotedNever);
+  engine::PlayerPrefs::Save();
+  Hide();
+  isAuto = false;
+  UIToast::Log("We will not ask again.", 2);
 }
 
 }  // namespace tovo
@@ -118,8 +180,10 @@ UIRateUs* UIRateUs::Build(engine::RectTransform* canvas) {
                    {520, 80}, UIFactory::Palette::SoftText);
   UIFactory::Button("RateButton", card, "Button_Pill_Green", {0.5f, 0.0f}, {0, 170}, {420, 96},
                     [prompt] { prompt->Rate(true); }, "RATE NOW", 36);
-  UIFactory::Button("LaterButton", card, "Button_Pill", {0.5f, 0.0f}, {0, 60}, {420, 80},
+  UIFactory::Button("LaterButton", card, "Button_Pill", {0.5f, 0.0f}, {-110, 60}, {200, 80},
                     [prompt] { prompt->Rate(false); }, "Not now", 30);
+  UIFactory::Button("NeverButton", card, "Button_Pill", {0.5f, 0.0f}, {110, 60}, {200, 80},
+                    [prompt] { prompt->Never(); }, "Never", 30);
   UIFactory::Button("CloseButton", card, "Close", {1.0f, 1.0f}, {-40, -40}, {64, 64}, [prompt] { prompt->Hide(); });
   return prompt;
 }

@@ -40,6 +40,8 @@ std::string UIToast::Current() {
   return instance->contentTxt->text();
 }
 
+bool UIToast::IsVisible() { return instance && instance->canvas && instance->canvas->alpha() > 0.0f; }
+
 }  // namespace tovo
 
 namespace tovo {

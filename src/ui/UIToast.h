@@ -25,6 +25,8 @@ class UIToast : public engine::Behaviour {
   static UIToast* Build(engine::RectTransform* canvas);
   // The message on screen now (empty when none was posted), for tests and the log.
   static std::string Current();
+  // A message is on screen (fading counts).
+  static bool IsVisible();
 
  protected:
   void Awake() override;

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "FlowContent.h"
 #include "GameHarness.h"
+#include "platform/ads/AdService.h"
+#include "platform/ads/ScriptedAdProvider.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Input.h"
@@ -16,6 +19,7 @@
 #include "ui/UIBase.h"
 #include "ui/UIMainMenu.h"
 #include "ui/UIManager.h"
+#include "ui/UIQuitPrompt.h"
 #include "ui/UIRateUs.h"
 #include "ui/UISongView.h"
 
@@ -171,95 +175,159 @@ struct RateCase {
   const char* name;
   bool secondLaunch;
   float atStart, atIdle;
-  std::optional<double> opensAfter;  // game seconds after launch; none = stays shut
+  bool opens;
 };
 
-void ExpectRatePrompt(const RateCase& c) {
-  GameHarness::Options o = Unsteered();
-  o.rateChanceAtStart = c.atStart;
-  o.rateChanceAtIdle = c.atIdle;
-  GameHarness h(o);
-  if (c.secondLaunch) {
-    GameHarness::Options shut = o;
-    shut.rateChanceAtStart = shut.rateChanceAtIdle = 0;
-    h.options() = shut;
-    h.Launch();
-    ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 2.0));
-    h.options() = o;
-    h.Relaunch();
-  } else {
-    h.Launch();
-  }
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("INIT"), c.secondLaunch ? 1 : 0);
-  h.Tick();
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("INIT"), 1) << "the first frame marks the first launch";
+// When the prompt first opened by itself (unscaled seconds), and whether it was ever
+// up while another panel was.
+struct RateWatch {
   std::optional<double> opened;
+  bool overAnother = false;
+};
+
+RateWatch WatchRatePrompt(GameHarness& h, double seconds) {
+  RateWatch w;
   h.RunUntil(
       [&] {
-        if (!opened && UIRateUs::instance->isShowing) opened = h.Now();
-        return h.Now() > 2.0;
+        if (UIRateUs::instance->isShowing) {
+          if (!w.opened) w.opened = h.Now();
+          const char* top = UIManager::instance->TopLayer();
+          if (top && std::string(top) != "rate prompt") w.overAnother = true;
+        }
+        return false;
       },
-      3.0);
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("INIT"), 1) << "the key stays at 1";
-  ASSERT_EQ(opened.has_value(), c.opensAfter.has_value()) << h.Describe();
-  if (opened) {
-    EXPECT_NEAR(*opened, *c.opensAfter, 0.1);
-  }
-  EXPECT_FALSE(UIRateUs::instance->backPressed);
+      seconds);
+  return w;
 }
 
-TEST(RatePromptTest, ChancesOnFirstAndLaterLaunches) {
+TEST(RatePromptTest, NeverInTheFirstLaunchAndLaterOnlyOverABareMenu) {
   const RateCase cases[] = {
-      // A first launch schedules no start-up chance.
-      {"FirstLaunchNoStartChance", false, 1.0f, 0.0f, std::nullopt},
-      // Its first arrival in the menu already sees "INIT" at 1 and gives the idle chance.
-      {"FirstLaunchIdleChance", false, 0.0f, 1.0f, 0.1},
-      // From the second launch on, the start-up chance comes one second in.
-      {"SecondLaunchStartChance", true, 1.0f, 0.0f, 1.0},
-      {"SecondLaunchIdleChance", true, 0.0f, 1.0f, 0.1},
-      {"SecondLaunchNoLuck", true, 0.0f, 0.0f, std::nullopt},
+      {"FirstLaunchAllChancesWon", false, 1.0f, 1.0f, false},
+      {"SecondLaunchStartChance", true, 1.0f, 0.0f, true},
+      {"SecondLaunchIdleChance", true, 0.0f, 1.0f, true},
+      {"SecondLaunchNoLuck", true, 0.0f, 0.0f, false},
   };
   for (const RateCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectRatePrompt(c);
+    GameHarness::Options o = Unsteered();
+    o.rateChanceAtStart = c.atStart;
+    o.rateChanceAtIdle = c.atIdle;
+    GameHarness h(o);
+    if (c.secondLaunch) {
+      GameHarness::Options shut = o;
+      shut.rateChanceAtStart = shut.rateChanceAtIdle = 0;
+      h.options() = shut;
+      h.Launch();
+      ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 2.0));
+      h.options() = o;
+      h.Relaunch();
+    } else {
+      h.Launch();
+    }
+    h.Tick();
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("INIT"), 1) << "the first frame marks the first launch";
+    // The daily reward opens three seconds in (no claim was made on this day yet).
+    RateWatch w = WatchRatePrompt(h, 4.0);
+    h.ClaimDailyReward();
+    RateWatch after = WatchRatePrompt(h, 6.0);
+    EXPECT_FALSE(w.opened) << "not over the daily reward, nor before it";
+    EXPECT_FALSE(w.overAnother || after.overAnother);
+    EXPECT_EQ(after.opened.has_value(), c.opens) << h.Describe();
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("INIT"), 1) << "the key stays at 1";
   }
+}
+
+TEST(RatePromptTest, OnceAWeekAtMost) {
+  GameHarness::Options o = Unsteered();
+  GameHarness h(o);
+  h.Launch();
+  ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 2.0));
+  h.options().rateChanceAtIdle = 1.0f;
+  h.Relaunch();
+  h.ClaimDailyReward();
+  ASSERT_TRUE(WatchRatePrompt(h, 5.0).opened) << h.Describe();
+  UIRateUs::instance->Hide();
+  h.RunFor(1.0);
+  // The next launch is within the week.
+  h.Relaunch();
+  EXPECT_FALSE(WatchRatePrompt(h, 6.0).opened);
 }
 
 // --- the back key ---
 
-TEST(BackKeyTest, InTheMenuOpensTheRatePromptAndClosingItQuitsUnlessRated) {
-  {
-    GameHarness h(Unsteered());
-    h.Launch();
-    ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 2.0));
-    h.RunFor(1.5);
-    ASSERT_FALSE(UIRateUs::instance->isShowing);
-    h.PressKey(engine::Key::Escape);
-    EXPECT_TRUE(UIRateUs::instance->isShowing);
-    EXPECT_TRUE(UIRateUs::instance->backPressed);
+TEST(BackKeyTest, ClosesWhatIsOnTopAndOnlyTheBareMenuAsksToQuit) {
+  GameHarness h(Unsteered());
+  h.Launch();
+  ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 2.0));
+  // The daily reward opens by itself over everything: the back key takes it (with its coins).
+  ASSERT_TRUE(h.RunUntil([] { return UIManager::instance->TopLayer() != nullptr; }, 5.0));
+  EXPECT_STREQ(UIManager::instance->TopLayer(), "daily reward");
+  const int money = UIManager::GetUserData().money;
+  h.PressKey(engine::Key::Escape);
+  h.RunFor(1.5);
+  EXPECT_EQ(UIManager::instance->TopLayer(), nullptr);
+  EXPECT_GT(UIManager::GetUserData().money, money);
+  EXPECT_FALSE(tovo::UIQuitPrompt::instance->IsShowing()) << "one press closes one thing";
+
+  struct Case {
+    const char* layer;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"settings", [] { UIManager::instance->BtnSetting_OnClick(); }},
+      {"gifts", [] { UIManager::instance->BtnGift_OnClick(); }},
+      {"rate prompt", [] { UIRateUs::DOShow(-1); }},
+      {"advert",
+       [&h] {
+         h.ads()->interstitialStays = true;
+         engine::AdService::ShowInterstitialAd();
+       }},
+      // The settings row opens the rate prompt over the settings: two presses, two closes.
+      {"rate prompt",
+       [] {
+         UIManager::instance->BtnSetting_OnClick();
+         UIRateUs::DOShow(-1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layer);
+    c.open();
     h.RunFor(0.6);
-    EXPECT_FALSE(h.engine().quitRequested()) << "open, it quits nothing";
-    engine::Button* close = GameHarness::FindButton(UIRateUs::instance->gameObject(), "CloseButton");
-    ASSERT_TRUE(close);
-    ASSERT_TRUE(h.Tap(close));
-    h.RunFor(0.6);
-    EXPECT_TRUE(h.engine().quitRequested());
-  }
-  {
-    SCOPED_TRACE("after rating");
-    GameHarness h(Unsteered());
-    h.Launch();
-    engine::PlayerPrefs::SetInt(UIRateUs::kVotedKey, 1);
-    ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 2.0));
-    h.RunFor(1.0);
-    h.PressKey(engine::Key::Escape);
-    h.RunFor(1.0);
-    EXPECT_FALSE(UIRateUs::instance->isShowing);
+    ASSERT_STREQ(UIManager::instance->TopLayer(), c.layer);
+    while (UIManager::instance->TopLayer()) {
+      h.PressKey(engine::Key::Escape);
+      h.RunFor(0.7);
+      EXPECT_FALSE(tovo::UIQuitPrompt::instance->IsShowing());
+    }
     EXPECT_FALSE(h.engine().quitRequested());
+    EXPECT_EQ(h.State(), UIState::IDLE);
   }
+
+  // The bare menu asks; Escape or Cancel keeps playing; Quit saves and ends the game.
+  h.PressKey(engine::Key::Escape);
+  h.RunFor(0.5);
+  ASSERT_TRUE(tovo::UIQuitPrompt::instance->IsShowing());
+  EXPECT_STREQ(UIManager::instance->TopLayer(), "quit question");
+  h.PressKey(engine::Key::Escape);
+  h.RunFor(0.5);
+  EXPECT_FALSE(tovo::UIQuitPrompt::instance->IsShowing());
+  h.PressKey(engine::Key::Escape);
+  h.RunFor(0.5);
+  ASSERT_TRUE(h.Tap(GameHarness::FindButton(tovo::UIQuitPrompt::instance->gameObject(), "CancelButton")));
+  h.RunFor(0.5);
+  EXPECT_FALSE(tovo::UIQuitPrompt::instance->IsShowing());
+  EXPECT_FALSE(h.engine().quitRequested());
+
+  h.PressKey(engine::Key::Escape);
+  h.RunFor(0.5);
+  UIManager::GetUserData().money += 7;
+  const int kept = UIManager::GetUserData().money;
+  ASSERT_TRUE(h.Tap(GameHarness::FindButton(tovo::UIQuitPrompt::instance->gameObject(), "QuitButton")));
+  EXPECT_TRUE(h.engine().quitRequested());
+  EXPECT_EQ(h.Stored().money, kept) << "what the player had is in the store before the game goes";
 }
 
-TEST(BackKeyTest, IgnoredOutsideTheMenu) {
+TEST(BackKeyTest, TheQuitQuestionIsOnlyTheMenus) {
   GameHarness h(Unsteered());
   h.Launch();
   ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 2.0));
@@ -267,6 +335,7 @@ TEST(BackKeyTest, IgnoredOutsideTheMenu) {
   auto pressAndCheck = [&h](const char* where) {
     h.PressKey(engine::Key::Escape);
     EXPECT_FALSE(UIRateUs::instance->isShowing) << where;
+    EXPECT_FALSE(tovo::UIQuitPrompt::instance->IsShowing()) << where;
   };
   ASSERT_TRUE(h.TapPlay(FlowContent::kFirst));
   ASSERT_EQ(h.State(), UIState::LOADINGGAME);

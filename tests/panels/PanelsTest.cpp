@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/DateTime.h"
+#include "data/StoredDate.h"
+#include "platform/plugin/WebPage.h"
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -103,24 +112,62 @@ class RateUsTest : public PanelsTest {
  protected:
   void SetUp() override {
     PanelsTest::SetUp();
+    DateTime::SetNowOverride(kNow);
+    // The screen flow holds only its state here: the menu is up, nothing over it.
+    manager = engine_.scene().Create("UIManager")->AddComponent<UIManager>();
+    manager->SetEnabled(false);
+    UIManager::UIStateChanged.Unsubscribe(manager, &UIManager::UIManager_UIStateChanged);
+    manager->state = UIState::IDLE;
+    manager->backLayers = {{"panel", [this] { return panelUp; }, [this] { panelUp = false; }}};
+    manager->menuBusy = [this] { return busy; };
+    toast = UIToast::Build(canvas);
     prompt = UIRateUs::Build(canvas);
     engine_.Tick();
+    engine::WebPage::SetOpener([this](const std::string& url) {
+      opened.push_back(url);
+      return true;
+    });
+  }
+  void TearDown() override {
+    engine::WebPage::SetOpener(nullptr);
+    DateTime::SetNowOverride(std::nullopt);
+    PanelsTest::TearDown();
   }
   void Close() {
     prompt->Hide();
     engine_.RunFor(0.6);
   }
+  // A won chance on arriving in the menu.
+  void WinAChance() {
+    prompt->appearRateAtIdle = 1.0f;
+    UIRateUs::DOShow(1);
+  }
+
+  static inline const DateTime kNow = DateTime::FromDate(2024, 3, 4, 10, 0, 0, 0, DateTimeKind::Local);
+  UIManager* manager = nullptr;
+  UIToast* toast = nullptr;
   UIRateUs* prompt = nullptr;
+  bool panelUp = false, busy = false;
+  std::vector<std::string> opened;
 };
 
-TEST_F(RateUsTest, BackKeyOpeningQuitsWhenClosedEvenIfAlreadyOpen) {
-  UIRateUs::DOShow(-1);
-  EXPECT_TRUE(prompt->isShowing);
-  UIRateUs::DOShow(2);
-  EXPECT_TRUE(prompt->backPressed);
-  Close();
-  EXPECT_TRUE(engine_.quitRequested());
-  EXPECT_FALSE(prompt->isShowing);
+TEST_F(RateUsTest, NoAnswerAndNoWayOfOpeningItQuitsTheGame) {
+  const std::vector<std::pair<const char*, std::function<void()>>> answers = {
+      {"rate now", [this] { prompt->Rate(true); }},
+      {"not now", [this] { prompt->Rate(false); }},
+      {"never", [this] { prompt->Never(); }},
+      {"close", [this] { prompt->Hide(); }},
+  };
+  for (const auto& [name, answer] : answers) {
+    SCOPED_TRACE(name);
+    engine::PlayerPrefs::DeleteAll();
+    UIRateUs::DOShow(2);
+    ASSERT_TRUE(prompt->isShowing);
+    answer();
+    engine_.RunFor(0.6);
+    EXPECT_FALSE(prompt->isShowing);
+    EXPECT_FALSE(engine_.quitRequested());
+  }
 }
 
 TEST_F(RateUsTest, ChanceRulesStopAfterAnAnswerButTheSettingsRowStillOpensIt) {
@@ -130,6 +177,7 @@ TEST_F(RateUsTest, ChanceRulesStopAfterAnAnswerButTheSettingsRowStillOpensIt) {
   engine_.RunFor(0.6);
   UIRateUs::DOShow(0);
   UIRateUs::DOShow(1);
+  engine_.RunFor(5.0);
   EXPECT_FALSE(prompt->isShowing);
   UIRateUs::DOShow(-1);
   EXPECT_TRUE(prompt->isShowing);
@@ -140,6 +188,8 @@ TEST_F(RateUsTest, NothingOpensOnceThePlayerHasRated) {
   engine::PlayerPrefs::SetInt(UIRateUs::kVotedKey, 1);
   UIRateUs::DOShow(2);
   UIRateUs::DOShow(-1);
+  WinAChance();
+  engine_.RunFor(5.0);
   EXPECT_FALSE(prompt->isShowing);
 }
 
@@ -147,14 +197,101 @@ TEST_F(RateUsTest, ChancesAreDrawnAgainstTheirRates) {
   prompt->appearRateAtStart = 0.0f;
   prompt->appearRateAtIdle = 1.0f;
   engine::Random::InitState(5);
-  int opened = 0;
-  for (int i = 0; i < 50; ++i) {
-    UIRateUs::DOShow(0);
-    opened += prompt->isShowing ? 1 : 0;
-  }
-  EXPECT_EQ(opened, 0);
+  for (int i = 0; i < 50; ++i) UIRateUs::DOShow(0);
+  EXPECT_FALSE(prompt->IsWaiting());
   UIRateUs::DOShow(1);
+  EXPECT_TRUE(prompt->IsWaiting());
+  EXPECT_FALSE(prompt->isShowing) << "it waits for a quiet menu";
+  engine_.RunFor(prompt->quietSeconds + 0.1);
   EXPECT_TRUE(prompt->isShowing);
+}
+
+TEST_F(RateUsTest, AWonChanceNeverOpensOverAnythingAndWaitsForAQuietMenu) {
+  struct Case {
+    const char* name;
+    std::function<void()> block, unblock;
+    double goneAt;  // when nothing is over the menu any more
+  };
+  const Case cases[] = {
+      {"a panel", [this] { panelUp = true; }, [this] { panelUp = false; }, 2.5},
+      // It shows 2 s and fades over one more.
+      {"a toast", [] { UIToast::Log("An error occurred. Please try again!", 2); }, [] {}, 3.0},
+      {"a panel about to open", [this] { busy = true; }, [this] { busy = false; }, 2.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::PlayerPrefs::DeleteAll();
+    prompt->isAuto = true;
+    c.block();
+    WinAChance();
+    engine_.RunFor(2.5);
+    EXPECT_FALSE(prompt->isShowing);
+    c.unblock();
+    double t = 2.5;
+    while (!prompt->isShowing && t < 10) {
+      engine_.Tick();
+      t += 1.0 / 60.0;
+    }
+    ASSERT_TRUE(prompt->isShowing);
+    EXPECT_NEAR(t - c.goneAt, prompt->quietSeconds, 0.05) << "opens after a quiet spell of its own";
+    Close();
+  }
+
+  // Leaving the menu drops the chance.
+  engine::PlayerPrefs::DeleteAll();
+  WinAChance();
+  manager->state = UIState::LOADINGGAME;
+  engine_.RunFor(0.1);
+  manager->state = UIState::IDLE;
+  engine_.RunFor(5.0);
+  EXPECT_FALSE(prompt->isShowing);
+}
+
+TEST_F(RateUsTest, OpensByItselfAtMostOnceAWeek) {
+  WinAChance();
+  engine_.RunFor(3.2);
+  ASSERT_TRUE(prompt->isShowing);
+  Close();  // closed without an answer: chances stay on
+  struct Case {
+    double daysLater;
+    bool opens;
+  };
+  for (Case c : {Case{1, false}, Case{6.9, false}, Case{7.01, true}, Case{-3, false}}) {
+    SCOPED_TRACE(c.daysLater);
+    engine::PlayerPrefs::SetString(UIRateUs::kLastShownKey, StoredDate::Write(kNow));
+    DateTime::SetNowOverride(kNow.AddDays(c.daysLater));
+    WinAChance();
+    engine_.RunFor(3.2);
+    EXPECT_EQ(prompt->isShowing, c.opens);
+    if (prompt->isShowing) Close();
+  }
+}
+
+TEST_F(RateUsTest, RateNowOpensTheGamesPageAndEitherFinalAnswerEndsTheAsking) {
+  prompt->rateUrl = "https://example.org/tovo";
+  UIRateUs::DOShow(-1);
+  prompt->Rate(true);
+  engine_.RunFor(0.6);
+  EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/tovo"});
+  EXPECT_EQ(engine::PlayerPrefs::GetInt(UIRateUs::kVotedKey, 0), UIRateUs::kVotedRated);
+  UIRateUs::DOShow(-1);
+  EXPECT_FALSE(prompt->isShowing) << "rated: it never opens again";
+
+  engine::PlayerPrefs::DeleteAll();
+  prompt->isAuto = true;
+  UIRateUs::DOShow(-1);
+  prompt->Never();
+  engine_.RunFor(0.6);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt(UIRateUs::kVotedKey, 0), UIRateUs::kVotedNever);
+  EXPECT_EQ(opened.size(), 1u) << "never opens no page";
+  // Even on a later launch (a fresh prompt) and a week on, no chance opens it.
+  prompt->isAuto = true;
+  DateTime::SetNowOverride(kNow.AddDays(30));
+  WinAChance();
+  engine_.RunFor(5.0);
+  EXPECT_FALSE(prompt->isShowing);
+  UIRateUs::DOShow(-1);
+  EXPECT_TRUE(prompt->isShowing) << "the settings row still opens it on request";
 }
 
 }  // namespace

@@ -31,6 +31,9 @@ class AdProvider {
   virtual bool ShowInterstitial() = 0;
   // An advert of either kind is up now.
   virtual bool IsShowing() const { return false; }
+  // The player asks to close the advert that is up (the back key), as its close button
+  // would. False when none is up or it cannot be closed yet.
+  virtual bool TryClose() { return false; }
   // Once per frame, with real seconds.
   virtual void Update(double unscaledDeltaSeconds) { (void)unscaledDeltaSeconds; }
 };

@@ -170,6 +170,11 @@ void AdService::Update(double unscaledDeltaSeconds) {
 
 bool AdService::IsRewardedAdShowing() { return S().showing != 0; }
 
+bool AdService::CloseShowingAdvert() {
+  std::shared_ptr<AdProvider> provider = S().provider;
+  return provider && provider->TryClose();
+}
+
 bool AdService::IsAdvertShowing() {
   ServiceState& s = S();
   return s.showing != 0 || (s.provider && s.provider->IsShowing());

@@ -55,6 +55,9 @@ class AdService {
   static bool IsRewardedAdShowing();
   // An advert of either kind covers the screen now.
   static bool IsAdvertShowing();
+  // Closes the advert that is up, as its close button would (a rewarded one closed
+  // early pays nothing). False when none is up or it cannot be closed yet.
+  static bool CloseShowingAdvert();
   // Outcomes collected and not yet handed out.
   static int PendingOutcomes();
 

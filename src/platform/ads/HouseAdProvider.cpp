@@ -54,6 +54,12 @@ void HouseAdProvider::Update(double dt) {
   if (showing_ == Showing::Rewarded && shownFor_ >= settings_.countdownSeconds) Close();
 }
 
+bool HouseAdProvider::TryClose() {
+  if (!CloseVisible()) return false;
+  Close();
+  return true;
+}
+
 bool HouseAdProvider::CloseVisible() const {
   switch (showing_) {
     case Showing::Rewarded: return true;

@@ -28,6 +28,7 @@ class HouseAdProvider : public AdProvider {
   bool IsInterstitialReady() const override;
   bool ShowInterstitial() override;
   bool IsShowing() const override { return showing_ != Showing::None; }
+  bool TryClose() override;
   void Update(double unscaledDeltaSeconds) override;
 
   // --- for the overlay ---

@@ -27,6 +27,16 @@ bool ScriptedAdProvider::ShowInterstitial() {
   return true;
 }
 
+bool ScriptedAdProvider::TryClose() {
+  if (interstitialUp_) {
+    interstitialUp_ = false;
+    return true;
+  }
+  if (!done_) return false;
+  Close();
+  return true;
+}
+
 void ScriptedAdProvider::Complete() { Finish(RewardedOutcome::Completed); }
 
 void ScriptedAdProvider::Close() { Finish(RewardedOutcome::Closed); }

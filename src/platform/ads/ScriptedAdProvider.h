@@ -40,6 +40,8 @@ class ScriptedAdProvider : public AdProvider {
   void Complete();
   void Close();
   void CloseInterstitial() { interstitialUp_ = false; }
+  // The back key: the interstitial goes, a rewarded advert closes early.
+  bool TryClose() override;
 
  private:
   void Finish(RewardedOutcome outcome);
