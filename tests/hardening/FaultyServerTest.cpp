@@ -7,12 +7,17 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include <sndfile.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "FaultServer.h"
 #include "GameRig.h"
 #include "TempFolder.h"
+#include "platform/audio/AudioDecoder.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/ui/Text.h"
 #include "ui/UILoading.h"
@@ -258,6 +263,66 @@ TEST(GameLoadingFaults, EachEndsAsPromisedAndCachesOnlyWholeFiles) {
     SCOPED_TRACE(c.name);
     CheckLoadingFault(c);
   }
+}
+
+// Minutes of silence as FLAC whose header does not say how long it is, so only the
+// decode itself can find out.
+std::string UnsaidLengthFlac(int seconds) {
+  constexpr int kRate = 22050;
+  const fs::path path = fs::temp_directory_path() / ("tovo-unsaid-" + std::to_string(getpid()) + ".flac");
+  SF_INFO info{};
+  info.samplerate = kRate;
+  info.channels = 1;
+  info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!sf) return {};
+  const std::vector<short> second(kRate, 0);
+  for (int i = 0; i < seconds; ++i) sf_write_short(sf, second.data(), kRate);
+  sf_close(sf);
+  std::string flac = ReadFile(path);
+  fs::remove(path);
+  if (flac.size() < 26) return {};
+  // STREAMINFO's 36-bit sample count, at bytes 21 to 25, set to 0: "not known".
+  flac[21] = static_cast<char>(flac[21] & 0xF0);
+  for (int i = 22; i < 26; ++i) flac[i] = 0;
+  return flac;
+}
+
+// A song far past the duration cap is decoded off the main thread until the cap, then
+// refused: the frames go on meanwhile, and nothing of it is kept.
+TEST(GameLoadingFaults, ASongPastTheCapIsRefusedWhileTheFramesGoOn) {
+  const std::string flac = UnsaidLengthFlac(20 * 60);
+  ASSERT_FALSE(flac.empty());
+  TempFolder folder("long-song");
+  FaultServer server;
+  server.Route("/dravel.json", Fault::Serve, GameRig::ShortCatalog(server.url(""), {"tune"}).ToJson(),
+               "application/json");
+  server.Route("/audio/tune", Fault::Serve, flac, "audio/flac");
+  engine::AudioDecoder::SetMaxSeconds(10 * 60);
+
+  GameRig rig;
+  tovo::AppOptions options;
+  options.catalogUrl = server.url("/dravel.json");
+  rig.Launch(folder.path(), options);
+  ASSERT_TRUE(rig.RunUntilState(UIState::IDLE, 6.0)) << rig.LastLines(20);
+  rig.RunUntil([] { return false; }, 0.5);
+  ASSERT_TRUE(rig.Play("tune"));
+  rig.ResetFrameWatch();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(rig.RunUntilState(UIState::IDLE, 30.0)) << rig.LastLines(30);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double frameMs = rig.LongestFrameMs();
+  engine::AudioDecoder::SetMaxSeconds(engine::AudioDecoder::kDefaultMaxSeconds);
+  std::printf("long song: refused after %.1f s, longest frame %.1f ms\n", seconds, frameMs);
+
+  EXPECT_TRUE(rig.Logged("Load file '" + (folder.path() / "tune.mp3").string() +
+                         "' does not decode: the song is longer than 10 minutes"))
+      << rig.LastLines(30);
+  EXPECT_TRUE(rig.Logged("Loading Game error: UnknowError")) << rig.LastLines(30);
+  EXPECT_EQ(StrayFiles(folder.path()), "") << "the refused song was kept";
+  EXPECT_LT(frameMs, kFrameLimitMs) << "a frame waited on the decode";
+  rig.Shutdown();
+  server.stop();
 }
 
 }  // namespace
