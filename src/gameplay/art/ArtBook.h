@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +19,13 @@ namespace tovo {
 // three lanes) by 22 long; a background is 36 × 64.
 class ArtBook {
  public:
-  // Paints and uploads everything; the same pictures every time.
-  void Build(engine::Renderer& renderer);
+  // Raise when any painter draws differently; with the build it keys the art cache.
+  static constexpr uint32_t kArtVersion = 1;
+
+  // Paints and uploads everything; the same pictures every time. With a cache file the
+  // pictures are read from it when it holds this build's art, and written to it when not.
+  void Build(engine::Renderer& renderer, const std::filesystem::path& cacheFile = {});
+  bool fromCache() const { return fromCache_; }
 
   const std::vector<ThemeSprites>& themes() const { return themes_; }
   // Named sprites, in the order a sprite table holds them (see SpriteNames).
@@ -32,6 +39,7 @@ class ArtBook {
   std::vector<ThemeSprites> themes_;
   std::vector<engine::SpritePtr> sprites_;
   double buildMs_ = 0;
+  bool fromCache_ = false;
 };
 
 }  // namespace tovo

@@ -36,6 +36,15 @@ Image::Image(int width, int height, Color fill)
   }
 }
 
+Image Image::FromPixels(int width, int height, std::vector<uint8_t> rgba) {
+  Image img;
+  if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) return img;
+  img.width_ = width;
+  img.height_ = height;
+  img.pixels_ = std::move(rgba);
+  return img;
+}
+
 Color Image::Get(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::Clear();
   const uint8_t* p = &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4];

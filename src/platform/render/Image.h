@@ -15,6 +15,8 @@ class Image {
  public:
   Image() = default;
   Image(int width, int height, Color fill = Color::Clear());
+  // Takes RGBA8 rows as they are; a buffer of the wrong size gives an empty picture.
+  static Image FromPixels(int width, int height, std::vector<uint8_t> rgba);
 
   int width() const { return width_; }
   int height() const { return height_; }
