@@ -232,6 +232,37 @@ TEST_F(SoftwareRasterTest, StretchedTranslucentPanelHasNoSeams) {
   }
 }
 
+// Numbers drawn glyph by glyph from the atlas look as the same line rasterised whole.
+TEST_F(SoftwareRasterTest, NumbersFromTheGlyphAtlasMatchTheWholeLine) {
+  struct Case {
+    const char* text;
+    float size;
+    bool bold;
+  };
+  const Case cases[] = {{"0", 110, true}, {"1195", 110, true}, {"40%", 36, false}, {"100%", 20, false},
+                        {"7", 64, false}, {"2468013579", 48, true}};
+  for (const Case& c : cases) {
+    Frame frames[2];
+    Vector2 measured[2];
+    for (int whole = 0; whole < 2; ++whole) {
+      r().SetGlyphAtlas(whole == 0);
+      measured[whole] = r().MeasureText(c.text, c.size, c.bold);
+      r().BeginFrame(Color::Black());
+      r().DrawText(c.text, 0, 200, 720, 200, c.size, Color::White(), TextAlign::Center, c.bold);
+      r().EndFrame();
+      frames[whole] = ReadBack(r());
+    }
+    r().SetGlyphAtlas(true);
+    EXPECT_NEAR(measured[0].x, measured[1].x, 2.0f) << c.text;
+    EXPECT_NEAR(measured[0].y, measured[1].y, 0.5f) << c.text;
+    int ink = 0;
+    for (uint32_t p : frames[0].px) ink += (p & 255) > 128;
+    EXPECT_GT(ink, 20) << c.text;
+    EXPECT_LT(FarFromEachOther(frames[0], frames[1], 48), ink / 50 + 2) << c.text;
+    EXPECT_LT(FarFromEachOther(frames[1], frames[0], 48), ink / 50 + 2) << c.text;
+  }
+}
+
 TEST(SoftwareRaster, PolygonsSharingAnEdgeCoverEachPixelOnce) {
   // Additive halves of a slanted quad: a pixel drawn twice reads twice as bright.
   std::vector<uint32_t> px(64 * 64, 0xFF000000u);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <new>
 
 #include "platform/engine/Engine.h"
@@ -94,6 +96,36 @@ TEST(SteadyFrame, AFrameLikeTheLastAllocatesNothing) {
   drawFrame();
   EXPECT_EQ(g_allocations.load() - before, 0);
   s.DestroyAll();
+}
+
+TEST(SteadyFrame, AScoreThatChangesEveryFrameRasterisesNothingOnceItsSizeWasSeen) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  Window::Options o;
+  o.headless = true;
+  o.width = 360;
+  o.height = 640;
+  Window window(o);
+  ASSERT_TRUE(window.ok());
+  SdlRenderer& r = *window.renderer();
+  auto drawFrame = [&](int score) {
+    char text[16];
+    int n = std::snprintf(text, sizeof text, "%d", score);
+    char percent[16];
+    int m = std::snprintf(percent, sizeof percent, "%d%%", score % 101);
+    r.BeginFrame(Color::Black());
+    r.DrawText(std::string_view(text, static_cast<size_t>(n)), 0, 0, 720, 140, 110, Color::White(), TextAlign::Center,
+               true);
+    (void)r.MeasureText(std::string_view(text, static_cast<size_t>(n)), 110, true);
+    r.DrawText(std::string_view(percent, static_cast<size_t>(m)), 360, 700, 0, 0, 36, Color::White());
+    r.EndFrame();
+  };
+  drawFrame(0);
+  long before = g_allocations.load();
+  for (int score = 1; score < 400; ++score) {
+    drawFrame(score);
+    EXPECT_EQ(r.lastFrameStats().textRenders, 0) << score;
+  }
+  EXPECT_EQ(g_allocations.load() - before, 0);
 }
 
 }  // namespace

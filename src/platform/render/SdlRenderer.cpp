@@ -22,7 +22,7 @@ SDL_Color ToSdl(Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; 
 const SdlTexture* TextureOf(const Sprite* sprite) {
   if (!sprite || !sprite->texture) return nullptr;
   auto* t = dynamic_cast<const SdlTexture*>(sprite->texture.get());
-  return t && t->native() ? t : nullptr;
+  return t && (t->raster() || t->native()) ? t : nullptr;
 }
 
 bool Near(float a, float b) { return std::fabs(a - b) < 0.05f; }
@@ -88,6 +88,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, int canvasWidth, int canvasHeig
 
 SdlRenderer::~SdlRenderer() {
   textCache_.Clear();
+  glyphs_.Clear();
   if (frameTexture_ && renderer_) SDL_DestroyTexture(frameTexture_);
   *alive_ = false;
   if (Renderer::Current() == this) Renderer::SetCurrent(nullptr);
@@ -96,25 +97,27 @@ SdlRenderer::~SdlRenderer() {
 std::shared_ptr<Texture> SdlRenderer::CreateTexture(const Image& image) {
   int w = image.width(), h = image.height();
   SDL_Texture* t = nullptr;
-  bool opaque = false;
-  if (renderer_ && w > 0 && h > 0) {
+  const auto& px = image.pixels();
+  bool opaque = w > 0 && h > 0;
+  for (size_t i = 3; i < px.size() && opaque; i += 4) opaque = px[i] == 255;
+  // Drawing in software needs only the pixels in memory; SDL's texture waits until asked for.
+  const bool lazy = software_ && w > 0 && h > 0;
+  if (renderer_ && w > 0 && h > 0 && !lazy) {
     t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!t) {
       Log::Format("Texture {}x{} not made: {}", w, h, SDL_GetError());
     } else {
-      SDL_UpdateTexture(t, nullptr, image.pixels().data(), w * 4);
-      const auto& px = image.pixels();
-      opaque = true;
-      for (size_t i = 3; i < px.size() && opaque; i += 4) opaque = px[i] == 255;
+      SDL_UpdateTexture(t, nullptr, px.data(), w * 4);
       SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
       SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     }
   }
   auto texture = std::make_shared<SdlTexture>(t, w, h, opaque, alive_);
-  if (software_ && w > 0 && h > 0) {
+  if (lazy) {
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
-    RasterImage::Premultiply(image.pixels().data(), pixels.size(), pixels.data());
+    RasterImage::Premultiply(px.data(), pixels.size(), pixels.data());
     texture->SetRasterPixels(std::move(pixels));
+    if (renderer_) texture->MakeNativeLater(renderer_);
   }
   return texture;
 }
@@ -376,15 +379,25 @@ const TextCache::Entry* SdlRenderer::Lookup(std::string_view text, int rasterPx,
   return e ? e : Rasterise(text, rasterPx, wrapPx, align, bold);
 }
 
+const GlyphAtlas::Strip* SdlRenderer::Digits(std::string_view text, int rasterPx, bool bold) {
+  if (!glyphAtlasOn_ || !GlyphAtlas::Covers(text) || !renderer_) return nullptr;
+  if (const GlyphAtlas::Strip* s = glyphs_.Find(rasterPx, bold, frame_)) return s;
+  Flush();  // a strip made now may free one the pending batch still uses
+  return glyphs_.Get(fonts_, renderer_, software_, rasterPx, bold, frame_);
+}
+
 void SdlRenderer::DrawText(std::string_view text, float x, float y, float w, float h, float size, Color color,
                            TextAlign align, bool bold) {
   if (text.empty() || size <= 0.5f || color.a <= 0.0f || !renderer_) return;
   int rasterPx = RasterSize(size * outputScale_);
   // Canvas pixels per texture pixel: the raster was made for size × outputScale.
   float drawScale = size / static_cast<float>(rasterPx);
-  const TextCache::Entry* e = Lookup(text, rasterPx, w, drawScale, align, bold);
-  if (!e || !e->texture) return;
-  float tw = e->width * drawScale, th = e->height * drawScale;
+  const GlyphAtlas::Strip* digits = Digits(text, rasterPx, bold);
+  const TextCache::Entry* e = digits ? nullptr : Lookup(text, rasterPx, w, drawScale, align, bold);
+  if (!digits && (!e || !e->texture)) return;
+  const int rasterWidth = digits ? GlyphAtlas::Width(*digits, text) : e->width;
+  const int rasterHeight = digits ? digits->height : e->height;
+  float tw = rasterWidth * drawScale, th = rasterHeight * drawScale;
   if (w > 0 && tw > w) {
     float k = w / tw;
     tw *= k;
@@ -393,10 +406,14 @@ void SdlRenderer::DrawText(std::string_view text, float x, float y, float w, flo
   float x0 = align == TextAlign::Left ? x : align == TextAlign::Right ? (w > 0 ? x + w - tw : x - tw)
                                                                       : (w > 0 ? x + (w - tw) * 0.5f : x - tw * 0.5f);
   float y0 = h > 0 ? y + (h - th) * 0.5f : y - th * 0.5f;
-  if (std::fabs(tw * outputScale_ - e->width) < 0.01f) {
+  if (std::fabs(tw * outputScale_ - rasterWidth) < 0.01f) {
     // Unscaled text lands on whole output pixels, which keeps glyphs crisp.
     x0 = std::round(x0 * outputScale_) / outputScale_;
     y0 = std::round(y0 * outputScale_) / outputScale_;
+  }
+  if (digits) {
+    DrawDigits(*digits, text, x0, y0, rasterWidth > 0 ? tw / rasterWidth : 0, color);
+    return;
   }
   if (rasterFrame_) {
     if (e->raster.pixels) {
@@ -417,12 +434,48 @@ void SdlRenderer::DrawText(std::string_view text, float x, float y, float w, flo
   for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
 }
 
+void SdlRenderer::DrawDigits(const GlyphAtlas::Strip& s, std::string_view text, float x0, float y0, float scale,
+                             Color color) {
+  // `scale`: canvas pixels per raster pixel.
+  const float th = s.height * scale;
+  int pen = 0;
+  SDL_Color c = ToSdl(color);
+  if (!rasterFrame_) Use(s.texture, BlendMode::Alpha);
+  const float sw = static_cast<float>(std::max(s.width, 1)), sh = static_cast<float>(std::max(s.height, 1));
+  for (char ch : text) {
+    const int i = GlyphAtlas::Index(ch);
+    const float gx = x0 + pen * scale, gw = s.w[i] * scale;
+    pen += s.advance[i];
+    if (s.w[i] <= 0) continue;
+    if (rasterFrame_) {
+      if (s.raster.pixels) {
+        raster_.CopyRect(gx * toFrameX_, y0 * toFrameY_, (gx + gw) * toFrameX_, (y0 + th) * toFrameY_, &s.raster,
+                         static_cast<float>(s.x[i]), 0, static_cast<float>(s.w[i]), static_cast<float>(s.height), color,
+                         BlendMode::Alpha);
+      }
+      continue;
+    }
+    const float u0 = s.x[i] / sw, u1 = (s.x[i] + s.w[i]) / sw, v1 = s.height / sh;
+    int base = static_cast<int>(vertices_.size());
+    vertices_.push_back({{gx, y0}, c, {u0, 0}});
+    vertices_.push_back({{gx + gw, y0}, c, {u1, 0}});
+    vertices_.push_back({{gx + gw, y0 + th}, c, {u1, v1}});
+    vertices_.push_back({{gx, y0 + th}, c, {u0, v1}});
+    for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
+  }
+  stats_.triangles += 2 * static_cast<int>(text.size());
+  ++stats_.batches;
+}
+
 Vector2 SdlRenderer::MeasureText(std::string_view text, float size, bool bold) {
   if (text.empty() || size <= 0) return {0, 0};
   // Measured by the raster the text is drawn with, so layout and drawing agree and a
   // text measured every frame costs a cache lookup.
   int rasterPx = RasterSize(size * outputScale_);
   float drawScale = size / static_cast<float>(rasterPx);
+  if (const GlyphAtlas::Strip* digits = Digits(text, rasterPx, bold)) {
+    return {GlyphAtlas::Width(*digits, text) * drawScale, digits->height * drawScale};
+  }
   const TextCache::Entry* e = Lookup(text, rasterPx, 0, drawScale, TextAlign::Center, bold);
   if (!e || !e->texture) return {static_cast<float>(text.size()) * size * 0.55f, size * 1.25f};
   return {e->width * drawScale, e->height * drawScale};

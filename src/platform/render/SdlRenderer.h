@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include "platform/render/FontSet.h"
+#include "platform/render/GlyphAtlas.h"
 #include "platform/render/MeshBuffer.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SoftwareRaster.h"
@@ -56,6 +57,9 @@ class SdlRenderer final : public Renderer {
   // that compare the two.
   bool rasterising() const { return software_ && rasterOn_; }
   void SetRasterising(bool on) { rasterOn_ = on; }
+  // Numbers come from the glyph atlas (the default) or, switched off, are rasterised
+  // whole like any text; for tests that compare the two.
+  void SetGlyphAtlas(bool on) { glyphAtlasOn_ = on; }
   const TextCache& textCache() const { return textCache_; }
   // The texture a text would be drawn with (rasterised now if needed); for tests.
   SDL_Texture* TextTexture(std::string_view text, float size, bool bold = false);
@@ -69,6 +73,8 @@ class SdlRenderer final : public Renderer {
   void RasterWorldQuad(const SdlTexture& texture, const Vector3 corners[4], Color tint, TextureRegion region,
                        BlendMode blend);
   void RasterMesh(const RasterImage* image, Color tint);
+  const GlyphAtlas::Strip* Digits(std::string_view text, int rasterPx, bool bold);
+  void DrawDigits(const GlyphAtlas::Strip& strip, std::string_view text, float x0, float y0, float scale, Color color);
   void Flush();
   void Append(const MeshBuffer& mesh, Color tint);
   const TextCache::Entry* Rasterise(std::string_view text, int rasterPx, int wrapPx, TextAlign align, bool bold);
@@ -94,6 +100,8 @@ class SdlRenderer final : public Renderer {
 
   FontSet fonts_;
   TextCache textCache_;
+  GlyphAtlas glyphs_;
+  bool glyphAtlasOn_ = true;
   std::string scratch_;
 
   RenderStats stats_, lastStats_;

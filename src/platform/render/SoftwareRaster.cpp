@@ -44,10 +44,18 @@ uint64_t RasterImage::NextSerial() {
 }
 
 void RasterImage::Premultiply(const uint8_t* rgba, size_t count, uint32_t* out) {
+  // c·a/255 rounded, without a division: (x + 128 + ((x + 128) >> 8)) >> 8 is exact for x ≤ 255·255.
+  auto mul = [](uint32_t c, uint32_t a) {
+    uint32_t x = c * a + 128;
+    return (x + (x >> 8)) >> 8;
+  };
   for (size_t i = 0; i < count; ++i, rgba += 4) {
     uint32_t a = rgba[3];
-    uint32_t r = (rgba[0] * a + 127) / 255, g = (rgba[1] * a + 127) / 255, b = (rgba[2] * a + 127) / 255;
-    out[i] = a << 24 | r << 16 | g << 8 | b;
+    if (a == 255) {
+      out[i] = 0xFF000000u | uint32_t{rgba[0]} << 16 | uint32_t{rgba[1]} << 8 | rgba[2];
+    } else {
+      out[i] = a << 24 | mul(rgba[0], a) << 16 | mul(rgba[1], a) << 8 | mul(rgba[2], a);
+    }
   }
 }
 
