@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
+#include "app/AllocationProbe.h"
 #include "app/GameScene.h"
 #include "app/RunDirector.h"
 #include "native/PluginHelper.h"
@@ -26,7 +29,10 @@
 #include "platform/store/DataFolder.h"
 #include "platform/store/PlayerPrefs.h"
 #include "platform/ui/UICanvas.h"
+#include "gameplay/GameCore.h"
 #include "gameplay/SpriteManager.h"
+#include "gameplay/art/ArtCache.h"
+#include "platform/sound/SoundBank.h"
 #include "ui/UIManager.h"
 
 namespace tovo {
@@ -52,6 +58,13 @@ int GameApp::Run() {
   const AppOptions& o = options_;
   // Before SDL starts, which would otherwise take these signals for itself.
   engine::QuitSignal::Install();
+  // The generated sounds take about as long as the art: they are made beside it.
+  std::jthread sounds;
+  try {
+    sounds = std::jthread([] { (void)engine::SoundBank::Shared(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the scene makes them when it needs them.
+  }
   engine::DataFolder::Set(engine::DataFolder::Resolve(o.dataDir));
   engine::Log::OpenFile((engine::DataFolder::Get() / "tovo.log").string());
   engine::Log::Write("tovo starting; data folder " + engine::DataFolder::PersistentDataPath());
@@ -100,24 +113,28 @@ int GameApp::Run() {
   window.SetFileDropHandler([](std::string path) { engine::PluginHost::FileDropped(std::move(path)); });
 
   ArtBook art;
-  art.Build(renderer);
+  const std::filesystem::path artCache = ArtCache::DefaultFolder();
+  art.Build(renderer, artCache.empty() ? artCache : artCache / "painted-art.bin");
   DrawSplash(renderer, art);
   GameScene scene = GameScene::Build(engine, renderer, o, &art);
+  if (sounds.joinable()) sounds.join();
   RunDirector* director = RunDirector::Install(engine, scene, o);
 
-  // Headless runs draw only the frames someone looks at (screenshots), and one a second
-  // to keep the drawing path exercised, so a whole level plays in seconds.
-  const bool headless = o.headless;
-  engine.SetRenderPhase([&renderer, &engine, director, headless] {
-    if (headless) {
-      bool wanted = director && director->wantsFrame();
-      if (!wanted && engine.time().frameCount % 60 != 0) return;
-      if (director) director->FrameDrawn();
-    }
+  // Headless runs draw only the frames someone looks at (screenshots), so a run costs
+  // the game's own time; nothing the game decides depends on drawing. Counting the
+  // allocations of drawn frames draws them all.
+  const AllocationProbe probe;
+  const bool drawAll = !o.headless || probe.active();
+  bool drawn = false;
+  engine.SetRenderPhase([&renderer, director, drawAll, &drawn] {
+    const bool wanted = director && director->wantsFrame();
+    if (!drawAll && !wanted) return;
+    if (director) director->FrameDrawn();
     renderer.BeginFrame({0.02f, 0.01f, 0.07f, 1});
     engine::WorldRenderer::Render(renderer);
     engine::UICanvas::DrawAllCurrent();
     renderer.EndFrame();
+    drawn = true;
   });
 
   auto frameStart = std::chrono::steady_clock::now();
@@ -127,7 +144,12 @@ int GameApp::Run() {
       break;
     }
     if (!window.PumpEvents()) break;
+    const bool playing = probe.active() && GameCore::GameState() == GameState::Playing;
+    drawn = false;
+    probe.FrameBegins(playing);
     engine.Tick();
+    // A frame in which the run ends belongs to the game-over screen, not to play.
+    probe.FrameEnds(playing && GameCore::GameState() == GameState::Playing, drawn);
     if (engine::Input::GetKeyDown(engine::Key::F11)) window.ToggleFullscreen();
     if (nullDevice) nullDevice->Advance(engine.time().unscaledDelta);
     if (virtualTime) {
