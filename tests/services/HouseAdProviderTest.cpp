@@ -95,4 +95,26 @@ TEST(HouseAdProviderTest, InterstitialCloseButtonAppearsAfterTwoSeconds) {
   EXPECT_EQ(p.showing(), HouseAdProvider::Showing::None);
 }
 
+TEST(HouseAdProviderTest, TheBackKeyClosesOnlyWhatItsCloseButtonWould) {
+  HouseAdProvider p(Quick());
+  EXPECT_FALSE(p.TryClose()) << "nothing is up";
+  Advance(p, 1.1);
+  ASSERT_TRUE(p.ShowInterstitial());
+  Advance(p, 1.0);
+  EXPECT_FALSE(p.TryClose());
+  EXPECT_TRUE(p.IsShowing());
+  Advance(p, 1.1);
+  EXPECT_TRUE(p.TryClose());
+  EXPECT_FALSE(p.IsShowing());
+
+  // A rewarded advert can be left at once, and pays nothing then.
+  Advance(p, 1.1);
+  std::optional<RewardedResult> result;
+  ASSERT_TRUE(p.ShowRewarded([&](RewardedResult r) { result = r; }));
+  Advance(p, 0.5);
+  EXPECT_TRUE(p.TryClose());
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->outcome, RewardedOutcome::Closed);
+}
+
 }  // namespace
