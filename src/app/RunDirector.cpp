@@ -228,7 +228,11 @@ engine::Coroutine RunDirector::TakeContinue(bool& taken) {
     engine::Log::Write(byAdvert ? "autoplay: no advert to continue with" : "autoplay: not enough coins to continue");
     co_return;
   }
+  // The first continue of a launch is pictured: the offer, then what the tap brought up.
+  const bool picture = continues_ == 0 && runsDone_ == 0;
+  if (picture) co_await Screenshot("continue-offer", 0.0f);
   co_await TapButton(button);
+  if (picture) StartCoroutine(Screenshot(byAdvert ? "continue-advert" : "continue-coins", 1.5f));
   // The coins answer at once; an advert runs its course, then its answer comes.
   for (double waited = 0; waited < 60.0; waited += 0.1) {
     if (UIManager::State() == UIState::REBORN) {
