@@ -182,7 +182,7 @@ struct AllocSummary {
   bool ran = false;
   double median = 0, mean = 0, max = 0, bytes = 0;
 };
-AllocSummary g_allocSummary;
+AllocSummary g_allocSummary[2];  // first and second minute of play
 
 void BM_GameplayFrame(benchmark::State& state) {
   PlayScene scene(600);
@@ -205,7 +205,7 @@ void BM_GameplayFrame(benchmark::State& state) {
   if (!scene.Playing()) state.SkipWithError("the ball left the play state");
 }
 
-// Counted over 3,600 frames of play (a minute; one of the level's loops restarting the song),
+// Counted over two minutes of play (one of the level's loops restarting the song),
 // each drawn whole by the real renderer as the windowed game draws it: world, HUD, present.
 void BM_FrameAllocations(benchmark::State& state) {
   for (auto _ : state) {
@@ -218,28 +218,32 @@ void BM_FrameAllocations(benchmark::State& state) {
     benchplay::PlayScene scene(*stage.window->renderer(), stage.art, 600, benchplay::PlayScene::Draw::Whole);
     for (int i = 0; i < 600; ++i) scene.Frame();
     state.ResumeTiming();
-    std::vector<long> perFrame;
-    perFrame.reserve(3600);
-    long bytesBefore = g_bytes.load();
-    g_allocations = 0;
-    for (int i = 0; i < 3600; ++i) {
-      long before = g_allocations.load();
-      g_counting = true;
-      scene.Frame();
-      g_counting = false;
-      perFrame.push_back(g_allocations.load() - before);
+    // Two minutes counted apart: in the first, texts meet most of their sizes for the
+    // first time (each is rasterised once); the second is play as it goes on.
+    for (int minute = 0; minute < 2; ++minute) {
+      std::vector<long> perFrame;
+      perFrame.reserve(3600);
+      const long bytesBefore = g_bytes.load();
+      long total = 0;
+      for (int i = 0; i < 3600; ++i) {
+        const long before = g_allocations.load();
+        g_counting = true;
+        scene.Frame();
+        g_counting = false;
+        perFrame.push_back(g_allocations.load() - before);
+        total += perFrame.back();
+      }
+      std::sort(perFrame.begin(), perFrame.end());
+      const double frames = static_cast<double>(perFrame.size());
+      AllocSummary& sum = g_allocSummary[minute];
+      sum = {true, static_cast<double>(perFrame[perFrame.size() / 2]), static_cast<double>(total) / frames,
+             static_cast<double>(perFrame.back()), static_cast<double>(g_bytes.load() - bytesBefore) / frames};
+      const std::string m = minute == 0 ? "first_minute_" : "second_minute_";
+      state.counters[m + "median"] = sum.median;
+      state.counters[m + "mean"] = sum.mean;
+      state.counters[m + "max"] = sum.max;
     }
-    std::sort(perFrame.begin(), perFrame.end());
-    const double frames = static_cast<double>(perFrame.size());
-    state.counters["allocs_per_frame_median"] = static_cast<double>(perFrame[perFrame.size() / 2]);
-    state.counters["allocs_per_frame_mean"] = static_cast<double>(g_allocations.load()) / frames;
-    state.counters["allocs_per_frame_max"] = static_cast<double>(perFrame.back());
-    state.counters["bytes_per_frame_mean"] = static_cast<double>(g_bytes.load() - bytesBefore) / frames;
-    state.counters["allocs_total"] = static_cast<double>(g_allocations.load());
     state.counters["landings"] = static_cast<double>(scene.probe->landings.size());
-    g_allocSummary = {true, static_cast<double>(perFrame[perFrame.size() / 2]),
-                      static_cast<double>(g_allocations.load()) / frames, static_cast<double>(perFrame.back()),
-                      static_cast<double>(g_bytes.load() - bytesBefore) / frames};
     if (!scene.Playing()) state.SkipWithError("the ball left the play state");
   }
 }
@@ -308,10 +312,12 @@ int main(int argc, char** argv) {
     std::printf("\nGameplay frame median %.1f us = %.2f %% of the 16.7 ms frame\n", frame->second,
                 100.0 * frame->second / (1e6 / 60.0));
   }
-  if (g_allocSummary.ran) {
-    std::printf("Allocations per drawn frame of play (real renderer, 540x960): median %.0f, mean %.3f, max %.0f; "
-                "%.0f bytes a frame on average (aim: 0)\n",
-                g_allocSummary.median, g_allocSummary.mean, g_allocSummary.max, g_allocSummary.bytes);
+  for (int minute = 0; minute < 2; ++minute) {
+    const AllocSummary& a = g_allocSummary[minute];
+    if (!a.ran) continue;
+    std::printf("Allocations per drawn frame of play, %s minute (real renderer, 540x960): median %.0f, mean %.3f, "
+                "max %.0f; %.0f bytes a frame on average (aim: 0)\n",
+                minute == 0 ? "first" : "second", a.median, a.mean, a.max, a.bytes);
   }
   for (int i = 0; i < 2; ++i) {
     if (!g_sync[i].ran) continue;
