@@ -6,9 +6,12 @@
 
 namespace tovo {
 
-void UIBase::Start() { gameObject()->SetActive(!startHidden); }
+void UIBase::Start() {
+  if (!placed_) gameObject()->SetActive(!startHidden);
+}
 
 void UIBase::Show(bool anim) {
+  placed_ = true;
   gameObject()->SetActive(true);
   if (!rect) return;
   engine::Tweens::Kill(rect);
@@ -16,6 +19,7 @@ void UIBase::Show(bool anim) {
 }
 
 void UIBase::Hide(bool anim, bool hideOnDone) {
+  placed_ = true;
   if (!rect) {
     gameObject()->SetActive(!hideOnDone);
     return;

@@ -21,6 +21,11 @@ class UIBase : public engine::Behaviour {
 
  protected:
   void Start() override;
+
+ private:
+  // A Show or Hide that came before the panel's first frame (a catalog that answers
+  // within the game's first frame shows the menu that early) outranks startHidden.
+  bool placed_ = false;
 };
 
 }  // namespace tovo

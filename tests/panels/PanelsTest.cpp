@@ -68,6 +68,23 @@ TEST_F(PanelsTest, ShowAndHideInOneFrameEndInactiveAndTheReverseEndsInPlace) {
   EXPECT_FLOAT_EQ(panel->rect->anchoredPosition().y, 0);
 }
 
+TEST_F(PanelsTest, AShowOrHideBeforeThePanelsFirstFrameIsKept) {
+  // The menu starts hidden, but a catalog that answers within the game's first frame
+  // shows it before its own first frame has run.
+  UIBase* shown = MakePanel();
+  shown->startHidden = true;
+  shown->Show(false);
+  UIBase* hidden = MakePanel();
+  hidden->Hide(false, true);
+  UIBase* untouched = MakePanel();
+  untouched->startHidden = true;
+  engine_.Tick();
+  engine_.Tick();
+  EXPECT_TRUE(shown->gameObject()->activeSelf());
+  EXPECT_FALSE(hidden->gameObject()->activeSelf());
+  EXPECT_FALSE(untouched->gameObject()->activeSelf());
+}
+
 TEST_F(PanelsTest, AnimatedHideTakesItsTimeAndCanLeaveThePanelActive) {
   UIBase* panel = MakePanel();
   engine_.Tick();
