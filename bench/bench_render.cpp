@@ -7,6 +7,9 @@
 // loop of textured quads (each picture's screen box as one SDL_RenderCopy, no
 // perspective), and the 16.7 ms of a 60 fps frame.
 //
+// Wall times are the figures; the drawing thread's CPU time is printed beside them, as
+// a machine shared with other work stretches the wall time of a frame it preempts.
+//
 // With TOVO_BENCH_WINDOW=1 (under a display, for example xvfb-run) the frame is also
 // drawn in a real window with the accelerated renderer; its figure is the CPU time of
 // the drawing thread, beside the wall time of the frame.
@@ -183,8 +186,9 @@ void Software(benchmark::State& state, bool quads) {
     return;
   }
   QuadRecorder recorder(stage.renderer());
-  std::vector<double> ms;
+  std::vector<double> ms, cpu;
   ms.reserve(8192);
+  cpu.reserve(8192);
   int triangles = 0;
   for (auto _ : state) {
     stage.Advance();
@@ -193,11 +197,13 @@ void Software(benchmark::State& state, bool quads) {
       (void)stage.renderer().lastFrameStats();
     }
     auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadCpuMs();
     if (quads) {
       recorder.Replay();
     } else {
       benchplay::DrawFrame(stage.renderer());
     }
+    cpu.push_back(ThreadCpuMs() - c0);
     double t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(t / 1000.0);
     ms.push_back(t);
@@ -206,7 +212,9 @@ void Software(benchmark::State& state, bool quads) {
   double m = Median(ms);
   std::string key = std::string(quads ? "quads " : "frame ") + std::to_string(w) + "x" + std::to_string(h);
   g_medians[key] = m;
+  g_medians[key + " cpu"] = Median(cpu);
   state.counters["median_ms"] = m;
+  state.counters["cpu_median_ms"] = Median(cpu);
   state.counters["of_60fps_frame"] = m / kFrameBudgetMs;
   if (quads) {
     state.counters["quads"] = static_cast<double>(recorder.quads.size());
@@ -269,9 +277,13 @@ int main(int argc, char** argv) {
   for (const char* size : {"540x960", "720x1280"}) {
     auto f = g_medians.find(std::string("frame ") + size), q = g_medians.find(std::string("quads ") + size);
     if (f == g_medians.end()) continue;
-    std::printf("  %-9s frame %.2f ms = %.0f %% of the 16.7 ms frame", size, f->second, 100 * f->second / kFrameBudgetMs);
+    const double fc = g_medians[std::string("frame ") + size + " cpu"];
+    std::printf("  %-9s frame %.2f ms = %.0f %% of the 16.7 ms frame (CPU %.2f ms)", size, f->second,
+                100 * f->second / kFrameBudgetMs, fc);
     if (q != g_medians.end() && q->second > 0) {
-      std::printf("; plain textured-quad loop %.2f ms (frame = %.2f x the quad loop)", q->second, f->second / q->second);
+      const double qc = g_medians[std::string("quads ") + size + " cpu"];
+      std::printf("; plain textured-quad loop %.2f ms (CPU %.2f ms): frame = %.2f x the quad loop (CPU %.2f x)",
+                  q->second, qc, f->second / q->second, qc > 0 ? fc / qc : 0.0);
     }
     std::printf("\n");
   }
