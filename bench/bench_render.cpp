@@ -176,7 +176,10 @@ struct Stage {
 std::map<std::string, double> g_medians;  // name → median ms
 std::map<std::string, double> g_extra;
 
-void Software(benchmark::State& state, bool quads) {
+enum class Path { Raster, SdlTriangles, Quads };
+
+void Software(benchmark::State& state, Path path) {
+  const bool quads = path == Path::Quads;
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
@@ -186,6 +189,7 @@ void Software(benchmark::State& state, bool quads) {
     return;
   }
   QuadRecorder recorder(stage.renderer());
+  stage.renderer().SetRasterising(path != Path::SdlTriangles);
   std::vector<double> ms, cpu;
   ms.reserve(8192);
   cpu.reserve(8192);
@@ -210,7 +214,8 @@ void Software(benchmark::State& state, bool quads) {
     triangles = stage.renderer().lastFrameStats().triangles;
   }
   double m = Median(ms);
-  std::string key = std::string(quads ? "quads " : "frame ") + std::to_string(w) + "x" + std::to_string(h);
+  std::string key = std::string(quads ? "quads " : path == Path::SdlTriangles ? "sdl " : "frame ") + std::to_string(w) +
+                    "x" + std::to_string(h);
   g_medians[key] = m;
   g_medians[key + " cpu"] = Median(cpu);
   state.counters["median_ms"] = m;
@@ -223,8 +228,11 @@ void Software(benchmark::State& state, bool quads) {
   }
 }
 
-void BM_PlayFrame(benchmark::State& state) { Software(state, false); }
-void BM_PlainQuadLoop(benchmark::State& state) { Software(state, true); }
+void BM_PlayFrame(benchmark::State& state) { Software(state, Path::Raster); }
+// The same frame through SDL's own triangles, the floor planes subdivided (the renderer's
+// path on GPUs, and the software renderer's before it drew frames itself).
+void BM_PlayFrameThroughSdlTriangles(benchmark::State& state) { Software(state, Path::SdlTriangles); }
+void BM_PlainQuadLoop(benchmark::State& state) { Software(state, Path::Quads); }
 
 // A real window with the accelerated renderer, where one is to be had.
 void BM_AcceleratedFrame(benchmark::State& state) {
@@ -264,6 +272,7 @@ void BM_AcceleratedFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlayFrame)->Args({540, 960})->Args({720, 1280})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlayFrameThroughSdlTriangles)->Args({540, 960})->Args({720, 1280})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlainQuadLoop)->Args({540, 960})->Args({720, 1280})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_AcceleratedFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -284,6 +293,11 @@ int main(int argc, char** argv) {
       const double qc = g_medians[std::string("quads ") + size + " cpu"];
       std::printf("; plain textured-quad loop %.2f ms (CPU %.2f ms): frame = %.2f x the quad loop (CPU %.2f x)",
                   q->second, qc, f->second / q->second, qc > 0 ? fc / qc : 0.0);
+    }
+    auto t = g_medians.find(std::string("sdl ") + size);
+    if (t != g_medians.end() && t->second > 0) {
+      std::printf("\n            through SDL's subdivided triangles %.2f ms (CPU %.2f ms): frame = %.2f x that", t->second,
+                  g_medians[std::string("sdl ") + size + " cpu"], f->second / t->second);
     }
     std::printf("\n");
   }
