@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 #include <string_view>
+#include <climits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "data/IsoDateTime.h"
@@ -15,8 +17,13 @@ bool HasCode(const SongData::List& songs, std::string_view code) {
   return std::any_of(songs.begin(), songs.end(), [code](const auto& song) { return song->code == code; });
 }
 
-std::shared_ptr<SongData> KeepProgress(SongData& saved, const SongData& fromCatalog) {
-  if (CatalogMerge::NeedsUpdate(saved, fromCatalog)) {
+// The saved record is brought up to date, then copied.
+// `audioChanged` is set when the update gave the song other audio.
+std::shared_ptr<SongData> KeepProgress(SongData& saved, const SongData& fromCatalog, bool& audioChanged) {
+  audioChanged = false;
+  const bool update = CatalogMerge::NeedsUpdate(saved, fromCatalog);
+  if (update) {
+    audioChanged = saved.urlAudio != fromCatalog.urlAudio || saved.updateTime != fromCatalog.updateTime;
     saved.name = fromCatalog.name;
     saved.urlAudio = fromCatalog.urlAudio;
     saved.updateTime = fromCatalog.updateTime;
@@ -29,7 +36,12 @@ std::shared_ptr<SongData> KeepProgress(SongData& saved, const SongData& fromCata
   song->detail = saved.detail;
   song->urlAudio = saved.urlAudio;
   song->updateTime = saved.updateTime;
-  song->beat = fromCatalog.beat;
+  // The beats belong to one version of the audio: a catalog older than the saved song
+  // (the shipped copy, after the server updated it) does not put its beats on the newer audio.
+  const auto savedTime = IsoDateTime::Parse(saved.updateTime);
+  const auto catalogTime = IsoDateTime::Parse(fromCatalog.updateTime);
+  const bool catalogIsOlder = !update && savedTime && catalogTime && *catalogTime < *savedTime;
+  song->beat = catalogIsOlder ? saved.beat : fromCatalog.beat;
   song->unlockType = saved.unlockType;
   song->unlockValue = saved.unlockValue;
   song->star = saved.star;
@@ -75,7 +87,16 @@ bool CatalogMerge::NeedsUpdate(const SongData& saved, const SongData& fromCatalo
   return !savedTime || !catalogTime || *savedTime < *catalogTime;
 }
 
-bool CatalogMerge::Merge(UserData& profile, const GameData& catalog) {
+int CatalogMerge::NewOwnSongId(const SongData::List& songs) {
+  int lowest = kPickerId;
+  for (const auto& song : songs) {
+    if (song) lowest = std::min(lowest, song->id);
+  }
+  return lowest > INT_MIN ? lowest - 1 : INT_MIN;
+}
+
+bool CatalogMerge::Merge(UserData& profile, const GameData& catalog, CatalogSource source,
+                         std::vector<std::string>* audioChanged) {
   SongData::List saved;
   for (const auto& song : profile.songList) {
     if (song && !song->code.empty()) saved.push_back(song);
@@ -87,22 +108,53 @@ bool CatalogMerge::Merge(UserData& profile, const GameData& catalog) {
   }
   std::stable_sort(tracks.begin(), tracks.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
 
-  // The first saved song of each code, found without a scan per catalog song.
+  // The first saved song of each code, found without a scan per catalog song; then the
+  // songs set aside when they left the catalog.
   std::unordered_map<std::string_view, SongData*> savedByCode;
-  savedByCode.reserve(saved.size());
+  savedByCode.reserve(saved.size() + profile.keptSongs.size());
   for (const auto& song : saved) savedByCode.emplace(song->code, song.get());
+  for (const auto& song : profile.keptSongs) {
+    if (song && !song->code.empty()) savedByCode.emplace(song->code, song.get());
+  }
 
   SongData::List merged;
   merged.reserve(tracks.size() + saved.size() + 1);
+  std::unordered_set<std::string_view> listed;
   int price = 0;
   for (std::size_t i = 0; i < tracks.size(); ++i) {
     const SongData& fromCatalog = *tracks[i];
     if (auto mine = savedByCode.find(fromCatalog.code); mine != savedByCode.end()) {
-      merged.push_back(KeepProgress(*mine->second, fromCatalog));
+      bool changed = false;
+      merged.push_back(KeepProgress(*mine->second, fromCatalog, changed));
+      if (changed && audioChanged) audioChanged->push_back(fromCatalog.code);
     } else {
       merged.push_back(NewToPlayer(fromCatalog, i, price));
     }
+    listed.insert(merged.back()->code);
     price += kPriceStep;
+  }
+
+  // Saved catalog songs this catalog lacks. The shipped copy may simply be older than
+  // the server the player last saw: they stay as they were. The server's word is final:
+  // they go aside, progress and all, until they come back.
+  SongData::List kept;
+  for (const auto& song : saved) {
+    if (song->isLocal || song->code == kPickerCode || listed.count(song->code)) continue;
+    listed.insert(song->code);
+    if (source == CatalogSource::Shipped) {
+      auto copy = std::make_shared<SongData>(*song);
+      copy->isMusicBackground = false;
+      merged.push_back(std::move(copy));
+    } else {
+      kept.push_back(std::make_shared<SongData>(*song));
+      kept.back()->isMusicBackground = false;
+    }
+  }
+  for (const auto& song : profile.keptSongs) {
+    if (song && !song->code.empty() && !listed.count(song->code)) {
+      listed.insert(song->code);
+      kept.push_back(song);
+    }
   }
 
   if (!HasCode(merged, kPickerCode)) {
@@ -122,7 +174,38 @@ bool CatalogMerge::Merge(UserData& profile, const GameData& catalog) {
   const bool hasCatalogSong = std::any_of(merged.begin(), merged.end(),
                                           [](const auto& song) { return song->id != kPickerId && !song->isLocal; });
   if (!hasCatalogSong) return false;
+
+  // One id per row: the buttons of the list find their song by it. Catalog songs keep
+  // the catalog's ids where they are unique; a repeated id, and any other row whose id
+  // is taken (an old own song with id 0, a song kept from an earlier catalog), gets a
+  // fresh one: above the catalog's for catalog rows, below everything for own songs.
+  std::unordered_set<int> taken;
+  int highest = 0;
+  for (const auto& song : merged) highest = std::max(highest, song->id);
+  const auto isCatalogRow = [&](const SongData& song) { return !song.isLocal && song.code != kPickerCode; };
+  for (auto& song : merged) {
+    if (song->code == kPickerCode) {
+      song->id = kPickerId;
+      taken.insert(kPickerId);
+    }
+  }
+  for (auto& song : merged) {
+    if (!isCatalogRow(*song)) continue;
+    if (song->id < 0 || !taken.insert(song->id).second) {
+      song->id = highest < INT_MAX ? ++highest : highest;
+      taken.insert(song->id);
+    }
+  }
+  for (auto& song : merged) {
+    if (!song->isLocal) continue;
+    if (song->id >= 0 || !taken.insert(song->id).second) {
+      song->id = NewOwnSongId(merged);
+      taken.insert(song->id);
+    }
+  }
+
   profile.songList = std::move(merged);
+  profile.keptSongs = std::move(kept);
   return true;
 }
 

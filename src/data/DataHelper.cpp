@@ -170,6 +170,20 @@ void DataHelper::OnDestroy() {
   if (instance == this) instance = nullptr;
 }
 
+bool DataHelper::ForgetCachedFile(const std::string& fileName) {
+  if (const std::string why = RefusalOf(fileName); !why.empty()) {
+    engine::Log::Write("Cache file '" + ShownName(fileName) + "' refused: " + why);
+    return false;
+  }
+  const fs::path path = fs::path(engine::DataFolder::PersistentDataPath()) / fileName;
+  std::error_code ec;
+  if (!fs::remove(path, ec) && ec) {
+    engine::Log::Write("Cache file '" + ShownName(fileName) + "' could not be removed: " + ec.message());
+    return false;
+  }
+  return true;
+}
+
 bool DataHelper::IsConnected() {
   try {
     return engine::Network::IsConnected();

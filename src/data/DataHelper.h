@@ -61,6 +61,11 @@ class DataHelper : public engine::Behaviour {
   // Reads dataDefault; without one it logs and never calls back.
   static engine::Coroutine LoadingDataFromLocal(CatalogDone actionOnDone);
 
+  // Deletes the cache file `fileName` (a name directly in the data folder) so the next
+  // fetch downloads afresh: the catalog gave its song other audio. False when the name
+  // is refused or the file could not be removed; a missing file is fine.
+  static bool ForgetCachedFile(const std::string& fileName);
+
   // Two single attempts, one second apart: the first downloads into the cache (and
   // reports only a success), the second opens the cached file (and reports anything).
   template <typename T = engine::AudioClip>

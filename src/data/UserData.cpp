@@ -24,6 +24,7 @@ std::optional<UserData> ParseProfile(const std::string& text, std::string& error
     hasSongList = !it->is_null();
     profile.songList = SongData::ListFromJsonValue(*it);
   }
+  if (auto it = document.find("keptSongs"); it != document.end()) profile.keptSongs = SongData::ListFromJsonValue(*it);
   return profile;
 }
 
@@ -60,6 +61,7 @@ void UserData::Clear() {
   playCount = 0;
   money = 0;
   songList = SongData::List{};
+  keptSongs = SongData::List{};
   Save();
 }
 
@@ -68,6 +70,9 @@ std::string UserData::ToJson() const {
   document["playCount"] = playCount;
   document["money"] = money;
   document["songList"] = SongData::ListToJsonValue(songList);
+  // Written only when there is something to keep, so a profile without it reads exactly
+  // as before; readers that do not know the member skip it.
+  if (!keptSongs.empty()) document["keptSongs"] = SongData::ListToJsonValue(keptSongs);
   return JsonHelper::Dump(document);
 }
 

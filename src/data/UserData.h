@@ -16,6 +16,9 @@ struct UserData {
   int money = 0;
   // Display order: the file-picker entry, the local songs, then the catalog songs.
   SongData::List songList;
+  // Songs that left the catalog, with the player's progress on them (stars, best score,
+  // unlock), kept by code until the catalog brings them back. Not shown in the list.
+  SongData::List keptSongs;
 
   // This run's profile. A stored text that does not parse is replaced by the empty
   // profile at once; the successful load is counted in playCount, stored by the next Save().

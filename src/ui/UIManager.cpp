@@ -309,6 +309,7 @@ engine::Coroutine UIManager::LoadingData() {
   struct Shared {
     LoadingState state = LoadingState::INPROCESS;
     std::optional<GameData> catalog;
+    CatalogSource source = CatalogSource::Server;
   };
   auto shared = std::make_shared<Shared>();
   userData = UserData::Load();
@@ -348,6 +349,7 @@ engine::Coroutine UIManager::LoadingData() {
             engine::Log::Write("Loading data from local done!");
             shared->state = LoadingState::DONE;
             shared->catalog = std::move(data);
+            shared->source = CatalogSource::Shipped;
           } else {
             engine::Log::Write("Loading data from local failed!");
             shared->state = LoadingState::FAILED;
@@ -365,7 +367,17 @@ engine::Coroutine UIManager::LoadingData() {
     }
   }
 
-  if (shared->catalog && !shared->catalog->tracks.empty()) CatalogMerge::Merge(userData, *shared->catalog);
+  if (shared->catalog && !shared->catalog->tracks.empty()) {
+    std::vector<std::string> audioChanged;
+    CatalogMerge::Merge(userData, *shared->catalog, shared->source, &audioChanged);
+    // Another version of a song's audio: the cached file and a tempo found in it belong
+    // to the old one, so the next play downloads and measures afresh.
+    for (const std::string& code : audioChanged) {
+      engine::Log::Write("Song '" + code + "' has new audio; its cached copy is dropped");
+      DataHelper::ForgetCachedFile(code + ".mp3");
+      engine::PlayerPrefs::DeleteKey("BPM_" + code);
+    }
+  }
   for (auto& song : userData.songList) {
     if (song && song->isMusicBackground) {
       currSong = song;

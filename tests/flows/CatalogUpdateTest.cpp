@@ -2,10 +2,13 @@
 // and beats, and keep their stars, best scores and unlocks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "FlowContent.h"
 #include "GameHarness.h"
+#include "platform/store/PlayerPrefs.h"
 #include "ui/UIManager.h"
 
 namespace flows {
@@ -53,12 +56,25 @@ TEST(CatalogUpdateTest, LaterCatalogReplacesNameAudioTimeAndBeatButKeepsProgress
   add(c);
   add(FlowContent::Song(50, "epsilon-echo", "Epsilon Echo", base));
   h.ServeCatalog(next);
+  // Both songs were played before: their audio is cached, a tempo measured.
+  for (const char* code : {FlowContent::kFirst, FlowContent::kSecond}) {
+    std::ofstream(h.folder() / (std::string(code) + ".mp3"), std::ios::binary) << FlowContent::Audio();
+    engine::PlayerPrefs::SetInt(std::string("BPM_") + code, 120);
+  }
+  engine::PlayerPrefs::Save();
 
   h.Relaunch();
   ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 2.0)) << h.Describe();
   EXPECT_EQ(h.ListCodes(), (std::vector<std::string>{"select_file", FlowContent::kFirst, FlowContent::kSecond,
                                                      FlowContent::kThird, "epsilon-echo"}))
       << "a song withdrawn from the catalog leaves the list";
+  ASSERT_EQ(UIManager::GetUserData().keptSongs.size(), 1u) << "but its progress is kept aside";
+  EXPECT_EQ(UIManager::GetUserData().keptSongs[0]->code, FlowContent::kFourth);
+  // New audio is never played from the old cached copy, nor measured by the old tempo.
+  EXPECT_FALSE(std::filesystem::exists(h.folder() / (std::string(FlowContent::kFirst) + ".mp3")));
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey(std::string("BPM_") + FlowContent::kFirst));
+  EXPECT_TRUE(std::filesystem::exists(h.folder() / (std::string(FlowContent::kSecond) + ".mp3")));
+  EXPECT_EQ(engine::PlayerPrefs::GetInt(std::string("BPM_") + FlowContent::kSecond), 120);
   EXPECT_EQ(UIManager::GetUserData().money, 90);
 
   struct Expect {
@@ -73,9 +89,10 @@ TEST(CatalogUpdateTest, LaterCatalogReplacesNameAudioTimeAndBeatButKeepsProgress
       // Later on the server: name, address, time and beats follow it.
       {FlowContent::kFirst, "Alpha Beat (Remix)", a.urlAudio, a.updateTime, a.beat->list.back(), 2, 17,
        UnlockType::NONE, 0},
-      // Earlier on the server: the saved name and address stay, the beats still come from it.
+      // Earlier on the server: the saved name and address stay, and so do the beats that
+      // belong to that audio.
       {FlowContent::kSecond, "Beta Bounce", base + FlowContent::AudioPath(FlowContent::kSecond),
-       FlowContent::kUpdateTime, b.beat->list.back(), 0, 0, UnlockType::NONE, 10},
+       FlowContent::kUpdateTime, FlowContent::Beats().list.back(), 0, 0, UnlockType::NONE, 10},
       // A time that does not read as one: the server's record wins.
       {FlowContent::kThird, "Gamma Fixed", c.urlAudio, "soon", c.beat->list.back(), 1, 4, UnlockType::ADS, 20},
       // New to this player: locked by its place in the list.

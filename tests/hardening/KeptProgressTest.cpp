@@ -137,6 +137,45 @@ TEST_F(KeptProgress, AWorseRunKeepsTheBestScoreAndStars) {
   EXPECT_EQ(song->star, 3);
 }
 
+// A song only the server lists, bought and played; then a start without the server (the
+// shipped copy lacks the song), then online again: its stars, best score and unlock are
+// as they were at every step.
+TEST_F(KeptProgress, AStartWithoutTheServerCostsNothing) {
+  server.Route("/audio/bought", Fault::Serve, GameRig::ShortSong(), "audio/wav");
+  server.Route("/dravel.json", Fault::Serve, GameRig::ShortCatalog(server.url(""), {"short", "bought"}).ToJson(),
+               "application/json");
+  tovo::UserData seed;
+  seed.money = 50;
+  StoreFile::SaveProfile(folder.path(), seed);
+  int code = -1;
+  const std::string played = Launch({"--autoplay", "--song", "bought", "--runs", "1", "--no-ads"}, &code);
+  ASSERT_EQ(code, 0) << played.substr(0, 3000);
+  auto song = Stored("bought");
+  ASSERT_TRUE(song);
+  ASSERT_EQ(song->unlockType, tovo::UnlockType::NONE) << "bought with coins";
+  ASSERT_EQ(song->star, 3);
+  const int best = song->bestScore;
+  ASSERT_GT(best, 0);
+
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } starts[] = {{"offline", {"--offline"}}, {"online again", {}}};
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.name);
+    std::vector<std::string> args = start.args;
+    // The menu is reached, the profile merged and saved; then the unknown song ends the launch.
+    args.insert(args.end(), {"--autoplay", "--song", "no-such-song"});
+    const std::string output = Launch(args, &code);
+    EXPECT_EQ(code, 1) << output.substr(0, 2000);
+    song = Stored("bought");
+    ASSERT_TRUE(song) << "the song is still in the list";
+    EXPECT_EQ(song->star, 3);
+    EXPECT_EQ(song->bestScore, best);
+    EXPECT_EQ(song->unlockType, tovo::UnlockType::NONE);
+  }
+}
+
 // SIGTERM or SIGINT at any moment ends the game through its way out: it saves, and
 // what was stored before is never replaced by the empty profile it holds before
 // start-up has read the stored one.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +37,13 @@ std::vector<std::string> Codes(const UserData& profile) {
   std::vector<std::string> codes;
   for (const auto& song : profile.songList) codes.push_back(song->code);
   return codes;
+}
+
+bool IdsAreUnique(const UserData& profile) {
+  std::vector<int> ids;
+  for (const auto& song : profile.songList) ids.push_back(song->id);
+  std::sort(ids.begin(), ids.end());
+  return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
 }
 
 GameData Catalog(SongData::List tracks) { return GameData{std::move(tracks)}; }
@@ -76,6 +85,7 @@ TEST(CatalogMerge, EqualIdsKeepDocumentOrder) {
   UserData profile;
   ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog({Song(2, "b1"), Song(1, "a"), Song(2, "b2"), Song(2, "b3")})));
   EXPECT_EQ(Codes(profile), (std::vector<std::string>{"select_file", "a", "b1", "b2", "b3"}));
+  EXPECT_TRUE(IdsAreUnique(profile));
 }
 
 TEST(CatalogMerge, PriceAdvancesForSongsThePlayerAlreadyHas) {
@@ -114,8 +124,8 @@ class SavedSongUpdate : public ::testing::Test {
     fromCatalog->beat = BeatData{500, {500, 900}};
   }
 
-  const SongData& Merged() {
-    EXPECT_TRUE(CatalogMerge::Merge(profile, Catalog({fromCatalog})));
+  const SongData& Merged(std::vector<std::string>* audioChanged = nullptr) {
+    EXPECT_TRUE(CatalogMerge::Merge(profile, Catalog({fromCatalog}), tovo::CatalogSource::Server, audioChanged));
     EXPECT_EQ(profile.songList.size(), 2u);
     return *profile.songList.back();
   }
@@ -129,10 +139,6 @@ class SavedSongUpdate : public ::testing::Test {
     EXPECT_EQ(song.unlockValue, 20);
     EXPECT_FALSE(song.isMusicBackground);
     EXPECT_FALSE(song.isLocal);
-    // Beat data always come from the catalog.
-    ASSERT_TRUE(song.beat.has_value());
-    EXPECT_EQ(song.beat->start, 500);
-    EXPECT_EQ(song.beat->list, (std::vector<int64_t>{500, 900}));
   }
 
   UserData profile;
@@ -140,32 +146,55 @@ class SavedSongUpdate : public ::testing::Test {
   std::shared_ptr<SongData> fromCatalog;
 };
 
+// The catalog's texts win when it is newer; its beats go with the audio they were
+// measured on, so an older catalog (the shipped copy, after the server updated the song)
+// leaves the newer beats in place; new audio is reported, so its cached copy is dropped.
 TEST_F(SavedSongUpdate, CatalogTextsWinWhenNewerOrWhenATimeDoesNotParse) {
   const struct {
     const char* savedTime;
     const char* catalogTime;
     bool catalogWins;
+    bool catalogBeats;
   } cases[] = {
-      {"2023-01-01T00:00:00Z", "2023-01-01T00:00:01Z", true},
-      {"2023-01-01T00:00:00Z", "2022-12-31T23:59:59Z", false},
-      {"2023-01-01 10:00", "2023-01-01T12:00+02:00", false},  // the same instant is not newer
-      {"2023-01-01T09:00:00+09:00", "2023-01-01T01:00:00Z", true},
-      {"", "2023-05-01", true},
-      {"2023-01-01", "next week", true},
-      {"2023-02-29", "2023-01-01", true},
-      {"soon", "later", true},
+      {"2023-01-01T00:00:00Z", "2023-01-01T00:00:01Z", true, true},
+      {"2023-01-01T00:00:00Z", "2022-12-31T23:59:59Z", false, false},
+      {"2023-01-01 10:00", "2023-01-01T12:00+02:00", false, true},  // the same instant is not newer
+      {"2023-01-01T00:00:00Z", "2023-01-01T00:00:00Z", false, true},
+      {"2023-01-01T09:00:00+09:00", "2023-01-01T01:00:00Z", true, true},
+      {"", "2023-05-01", true, true},
+      {"2023-01-01", "next week", true, true},
+      {"2023-02-29", "2023-01-01", true, true},
+      {"soon", "later", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.savedTime) + " vs " + c.catalogTime);
     Reset();
     saved->updateTime = c.savedTime;
     fromCatalog->updateTime = c.catalogTime;
-    const SongData& song = Merged();
+    std::vector<std::string> audioChanged;
+    const SongData& song = Merged(&audioChanged);
     ExpectProgressKept(song);
     EXPECT_EQ(song.name, c.catalogWins ? "New name" : "Old name");
     EXPECT_EQ(song.urlAudio, c.catalogWins ? "http://new/hit.mp3" : "http://old/hit.mp3");
     EXPECT_EQ(song.updateTime, c.catalogWins ? c.catalogTime : c.savedTime);
+    ASSERT_TRUE(song.beat.has_value());
+    EXPECT_EQ(song.beat->start, c.catalogBeats ? 500 : 1);
+    EXPECT_EQ(audioChanged, c.catalogWins ? std::vector<std::string>{"hit"} : std::vector<std::string>{});
   }
+}
+
+TEST_F(SavedSongUpdate, TheSameAudioUnderAnUnreadableTimeIsNotNewAudio) {
+  saved->updateTime = "soon";
+  fromCatalog->updateTime = "soon";
+  fromCatalog->urlAudio = saved->urlAudio;
+  std::vector<std::string> audioChanged;
+  Merged(&audioChanged);
+  EXPECT_TRUE(audioChanged.empty());
+  fromCatalog->urlAudio = "http://elsewhere/hit.ogg";
+  Reset();
+  saved->updateTime = fromCatalog->updateTime = "soon";
+  Merged(&audioChanged);
+  EXPECT_EQ(audioChanged, std::vector<std::string>{"hit"});
 }
 
 TEST_F(SavedSongUpdate, CatalogWithoutBeatLeavesTheSongWithout) {
@@ -208,13 +237,102 @@ TEST(CatalogMerge, NoSongKeepsItsMenuMusicMark) {
   for (const auto& song : profile.songList) EXPECT_FALSE(song->isMusicBackground) << song->code;
 }
 
-TEST(CatalogMerge, WithdrawnSongsAndSongsWithoutCodeAreDropped) {
+TEST(CatalogMerge, SongsWithoutCodeAreDropped) {
   UserData profile;
-  auto withdrawn = Song(3, "gone");
-  withdrawn->star = 3;
-  profile.songList = {Song(1, "stay"), withdrawn, Song(4, "")};
+  profile.songList = {Song(1, "stay"), Song(4, "")};
   ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog({Song(1, "stay")})));
   EXPECT_EQ(Codes(profile), (std::vector<std::string>{"select_file", "stay"}));
+  EXPECT_TRUE(profile.keptSongs.empty());
+}
+
+// A start without the server falls back to the shipped copy, which may be older than
+// what the player saw: the songs it lacks stay in the list exactly as they were. When
+// the server itself no longer lists a song, the song leaves the list but its progress
+// is kept aside by code, and a catalog that lists it again gives it back.
+TEST(CatalogMerge, NothingEarnedOnASongIsLostWhenACatalogLacksIt) {
+  UserData profile;
+  auto earned = Song(7, "server-only");
+  earned->star = 3;
+  earned->bestScore = 321;
+  earned->unlockType = UnlockType::NONE;
+  earned->unlockValue = 20;
+  profile.songList = {Song(1, "both"), earned};
+
+  // Offline: the shipped copy lists only "both".
+  ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog({Song(1, "both")}), CatalogSource::Shipped));
+  EXPECT_EQ(Codes(profile), (std::vector<std::string>{"select_file", "both", "server-only"}));
+  const SongData& stayed = *profile.songList[2];
+  EXPECT_EQ(stayed.star, 3);
+  EXPECT_EQ(stayed.bestScore, 321);
+  EXPECT_EQ(stayed.unlockType, UnlockType::NONE);
+  EXPECT_EQ(stayed.urlAudio, earned->urlAudio);
+  EXPECT_EQ(stayed.BeatStart(), earned->BeatStart());
+  EXPECT_TRUE(profile.keptSongs.empty());
+
+  // Online, and the server has withdrawn it: out of the list, kept aside.
+  ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog({Song(1, "both")}), CatalogSource::Server));
+  EXPECT_EQ(Codes(profile), (std::vector<std::string>{"select_file", "both"}));
+  ASSERT_EQ(profile.keptSongs.size(), 1u);
+  EXPECT_EQ(profile.keptSongs[0]->code, "server-only");
+
+  // It stays aside through a profile save and load, and through another merge.
+  std::string error;
+  auto reloaded = UserData::FromJson(profile.ToJson(), error);
+  ASSERT_TRUE(reloaded) << error;
+  ASSERT_TRUE(CatalogMerge::Merge(*reloaded, Catalog({Song(1, "both")}), CatalogSource::Shipped));
+  ASSERT_EQ(reloaded->keptSongs.size(), 1u);
+
+  // Back in the catalog, at another place: the progress comes back with it.
+  ASSERT_TRUE(CatalogMerge::Merge(*reloaded, Catalog({Song(2, "both"), Song(1, "newcomer"), Song(3, "server-only")})));
+  EXPECT_EQ(Codes(*reloaded), (std::vector<std::string>{"select_file", "newcomer", "both", "server-only"}));
+  const SongData& back = *reloaded->songList[3];
+  EXPECT_EQ(back.star, 3);
+  EXPECT_EQ(back.bestScore, 321);
+  EXPECT_EQ(back.unlockType, UnlockType::NONE) << "not locked again by its new place";
+  EXPECT_TRUE(reloaded->keptSongs.empty());
+}
+
+// The list's buttons find their song by id, so every row must have one of its own,
+// whatever the catalog and the saved profile bring.
+TEST(CatalogMerge, EveryRowLeavesWithAnIdOfItsOwn) {
+  struct Case {
+    const char* name;
+    SongData::List saved;
+    SongData::List catalog;
+  };
+  auto ownAt = [](int id, const std::string& file) {
+    auto song = Local(file);
+    song->id = id;
+    return song;
+  };
+  const Case cases[] = {
+      {"own song at 11, then a catalog that adds 11", {Song(1, "a"), ownAt(11, "mine.mp3")}, {Song(1, "a"), Song(11, "b")}},
+      {"old own songs with id 0", {ownAt(0, "x.mp3"), ownAt(0, "y.mp3")}, {Song(0, "a"), Song(1, "b")}},
+      {"a renumbered catalog", {Song(1, "a"), Song(2, "b")}, {Song(1, "b"), Song(2, "c"), Song(3, "a")}},
+      {"repeated catalog ids", {}, {Song(5, "a"), Song(5, "b"), Song(6, "c")}},
+      {"a catalog song at -1", {}, {Song(-1, "odd"), Song(1, "a")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UserData profile;
+    profile.songList = c.saved;
+    ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog(c.catalog)));
+    EXPECT_TRUE(IdsAreUnique(profile));
+    for (const auto& song : profile.songList) {
+      if (song->isLocal) {
+        EXPECT_LT(song->id, -1) << song->code << ": own songs sit below every catalog id";
+      }
+    }
+    // A second merge of the same catalog keeps every row's id.
+    std::map<std::string, int> before, after;
+    for (const auto& song : profile.songList) before[song->code] = song->id;
+    ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog(c.catalog)));
+    for (const auto& song : profile.songList) after[song->code] = song->id;
+    EXPECT_EQ(after, before);
+  }
+  UserData profile;
+  profile.songList = {Song(3, "a"), ownAt(-7, "z.mp3")};
+  EXPECT_EQ(CatalogMerge::NewOwnSongId(profile.songList), -8);
 }
 
 TEST(CatalogMerge, DuplicateSavedCodesUseTheFirst) {
