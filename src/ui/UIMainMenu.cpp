@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "data/CatalogMerge.h"
 #include "gameplay/SpriteManager.h"
 #include "data/OwnSongBeats.h"
 #include "native/PickerHelper.h"
@@ -104,8 +105,9 @@ engine::ListCellView* UIMainMenu::GetCellView(engine::RecyclingListView& view, i
   }
   auto* cell = dynamic_cast<UISongView*>(view.GetOrCreateCell(cellViewTemplate));
   if (!cell) return nullptr;
-  cell->cellButtonMusicClicked = [this](int id) { CellButtonMusicClicked(id); };
-  cell->cellButtonPlayClicked = [this](int id) { CellButtonPlayClicked(id); };
+  // A cell's buttons act on the song the cell shows, not on the first row with its id.
+  cell->cellButtonMusicClicked = [this, cell](int id) { MusicRow(id, cell->data); };
+  cell->cellButtonPlayClicked = [this, cell](int id) { PlayRow(id, cell->data); };
   const size_t row = static_cast<size_t>(dataIndex - 1);
   cell->SetData(row < data.size() ? data[row] : nullptr);
   return cell;
@@ -151,41 +153,41 @@ std::shared_ptr<SongData> UIMainMenu::FindRow(int id) const {
   return nullptr;
 }
 
-void UIMainMenu::CellButtonMusicClicked(int id) {
+void UIMainMenu::CellButtonMusicClicked(int id) { MusicRow(id, FindRow(id)); }
+
+void UIMainMenu::MusicRow(int id, std::shared_ptr<SongData> song) {
   PlayClick();
-  if (id == -1) return;
+  if (id == -1 || !song) return;
   const float now = engine::Time::time();
   if (now - lastPlayAction < kPreviewSpacing) {
     Toast("Please wait a second.");
     return;
   }
-  for (const auto& row : data) {
-    if (row && row->id == id && row->isMusicBackground) return;
+  if (song->isMusicBackground) return;
+  if (!song->isLocal && !IsUnlocked(*song)) {
+    Toast("Please unlock '" + song->name + "' song to enjoying it.");
+    return;
   }
-  // Every row is visited: rows sharing the id are all marked, as the list shows them.
-  // The loader may change the screen state, and with it the rows, so walk a copy.
+  // One row plays, whatever others share its id; the loader may change the screen
+  // state, and with it the rows, so walk a copy.
   const SongData::List rows = data;
   for (const auto& row : rows) {
-    if (!row) continue;
-    if (row->id != id) {
-      row->isMusicBackground = false;
-    } else if (row->isLocal || IsUnlocked(*row)) {
-      lastPlayAction = now;
-      row->isMusicBackground = true;
-      if (UIManager::instance) UIManager::instance->PlayMusicBackground(row);
-    } else {
-      Toast("Please unlock '" + row->name + "' song to enjoying it.");
-    }
+    if (row && row != song) row->isMusicBackground = false;
   }
+  lastPlayAction = now;
+  song->isMusicBackground = true;
+  if (UIManager::instance) UIManager::instance->PlayMusicBackground(song);
 }
 
-void UIMainMenu::CellButtonPlayClicked(int id) {
+void UIMainMenu::CellButtonPlayClicked(int id) { PlayRow(id, FindRow(id)); }
+
+void UIMainMenu::PlayRow(int id, std::shared_ptr<SongData> row) {
   if (UIManager::State() == UIState::LOADINGGAME) {
     engine::Log::Write("Song is loading....");
     return;
   }
   PlayClick();
-  selectedData = FindRow(id);
+  selectedData = std::move(row);
   if (!selectedData || selectedData->code.empty()) {
     const std::string text = "Song '" + std::to_string(id) + "' is not existed!";
     Toast(text);
@@ -324,13 +326,7 @@ void UIMainMenu::PickerHelper_OnPickFailed(const std::string& data) {
   }
 }
 
-int UIMainMenu::NextLocalId() const {
-  int largest = 0;
-  for (const auto& row : UIManager::GetUserData().songList) {
-    if (row) largest = std::max(largest, row->id);
-  }
-  return largest + 1;
-}
+int UIMainMenu::NextLocalId() const { return CatalogMerge::NewOwnSongId(UIManager::GetUserData().songList); }
 
 void UIMainMenu::PickerHelper_OnPickCompleted(const std::string& path) {
   if (path.empty()) return;

@@ -52,6 +52,9 @@ class UIMainMenu : public engine::Behaviour, public engine::IListViewDelegate {
   void UIManager_UIStateChanged(UIState state, UIState old);
   void CellButtonMusicClicked(int id);
   void CellButtonPlayClicked(int id);
+  // The same for one row, as a cell's buttons call them; `id` is the row's, for messages.
+  void MusicRow(int id, std::shared_ptr<SongData> song);
+  void PlayRow(int id, std::shared_ptr<SongData> song);
   void GoToGame(std::shared_ptr<SongData> song);
   void ShowRewardedAd();
   // The answers to the menu's own rewarded advert (for selectedData).

@@ -172,3 +172,59 @@ TEST(SongSourcesTest, AdvertLockedSongIsUnlockedByAnAdvertAndStarts) {
 
 }  // namespace
 }  // namespace flows
+
+namespace flows {
+namespace {
+
+// An own song saved at id 11 by an older game, then a catalog that adds a song at id 11:
+// after the merge each row has an id of its own, and each play button starts its own song.
+TEST(SongRowsTest, AnOwnSongAndACatalogSongOnceSharingAnIdBothPlay) {
+  GameHarness h;
+  tovo::GameData catalog = FlowContent::Catalog(h.BaseUrl());
+  h.ServeCatalog(catalog);
+  h.Launch();
+  ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 2.0));
+  const std::filesystem::path file = h.folder() / "Music" / "mine.wav";
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << FlowContent::Audio();
+  auto own = std::make_shared<tovo::SongData>();
+  own->id = 11;
+  own->code = "mine";
+  own->name = "Mine";
+  own->detail = "From Local";
+  own->urlAudio = file.string();
+  own->isLocal = true;
+  UIManager::GetUserData().songList.push_back(own);
+  UIManager::GetUserData().Save();
+
+  catalog.tracks.push_back(
+      std::make_shared<tovo::SongData>(FlowContent::Song(11, "eleven", "Eleven", h.BaseUrl())));
+  h.ServeCatalog(catalog);
+  h.Relaunch();
+  ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 2.0)) << h.Describe();
+  h.ClaimDailyReward();
+  ASSERT_TRUE(h.Song("mine") && h.Song("eleven")) << ::testing::PrintToString(h.ListCodes()) << h.Describe();
+  EXPECT_NE(h.Song("mine")->id, h.Song("eleven")->id);
+  EXPECT_EQ(h.Song("eleven")->id, 11) << "the catalog song keeps its catalog id";
+
+  for (const char* code : {"mine", "eleven"}) {
+    SCOPED_TRACE(code);
+    // A free song in either case: the catalog's fourth place is free.
+    h.Song(code)->unlockType = tovo::UnlockType::NONE;
+    ASSERT_TRUE(h.PlaySong(code)) << h.Describe();
+    EXPECT_EQ(UIManager::CurrentSong(), h.Song(code));
+    ASSERT_TRUE(h.StartRun() && h.Fall()) << h.Describe();
+    ASSERT_TRUE(h.TapGameOver("MenuButton"));
+    ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 3.0));
+  }
+
+  // Rows that still share an id (as if an older list were shown): each cell's button acts
+  // on its own row, never on the first row with that id.
+  // The own song comes first in the list, so a lookup by id would find it.
+  h.Song("mine")->id = h.Song("eleven")->id;
+  ASSERT_TRUE(h.PlaySong("eleven")) << h.Describe();
+  EXPECT_EQ(UIManager::CurrentSong(), h.Song("eleven"));
+}
+
+}  // namespace
+}  // namespace flows
