@@ -26,7 +26,7 @@ TEST_F(PickFileTest, PickedFileBecomesALocalSongRightAfterPlayMySong) {
   EXPECT_EQ(song->urlAudio, path);
   EXPECT_TRUE(song->isLocal);
   EXPECT_EQ(song->unlockType, UnlockType::NONE);
-  EXPECT_EQ(song->id, 5) << "one more than any id in the list";
+  EXPECT_EQ(song->id, -2) << "below every id in the list, where no catalog id reaches";
   EXPECT_EQ(Toast(), "'A very long song nam' has been added.");
   EXPECT_EQ(CountLog("OnPickerCompleted " + path), 1);
 
@@ -85,11 +85,14 @@ TEST_F(PickFileTest, AddedSongsHaveIdsOfTheirOwnAndTheNewestComesFirst) {
   EXPECT_EQ(UIManager::CurrentSong(), At(2));
 }
 
-TEST_F(PickFileTest, FirstAddedIdIsAtLeastOne) {
+TEST_F(PickFileTest, EachAddedSongGetsAnIdBelowAllOthers) {
   manager->userData.songList = {Song(-1, "select_file", "Play My Song")};
   menu->PickerHelper_OnPickCompleted("/m/only.mp3");
   ASSERT_EQ(Count(), 2u);
-  EXPECT_EQ(At(1)->id, 1);
+  EXPECT_EQ(At(1)->id, -2);
+  menu->PickerHelper_OnPickCompleted("/m/next.mp3");
+  ASSERT_EQ(Count(), 3u);
+  EXPECT_EQ(At(1)->id, -3);
 }
 
 TEST_F(PickFileTest, LongNamesAreCutBetweenCharacters) {
