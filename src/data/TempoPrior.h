@@ -17,7 +17,7 @@ struct TempoPrior {
   double frameRate = 0.0;         // envelope frames per second
 
   static constexpr double kMinBpm = 55.0;
-  static constexpr double kMaxBpm = 215.0;
+  static constexpr double kMaxBpm = 195.0;
 
   static TempoPrior Estimate(std::span<const float> strength, double frameRate);
 };
