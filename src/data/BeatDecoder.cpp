@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kTempoChange = 100.0;   // how dearly the interval changes from beat to beat
 constexpr double kMaxChange = 1.25;      // largest ratio of neighbouring intervals
-constexpr double kWeakOnset = 0.35;      // onset strength that neither favours nor refuses a beat
+constexpr double kWeakOnset = 0.25;      // onset strength that neither favours nor refuses a beat
 constexpr double kEpsilon = 0.05;        // keeps a beat on silence costly but finite
 constexpr int kNear = 2;                 // frames either side of a beat searched for its onset
 constexpr double kPriorWeight = 1.0;     // weight of the tempo prior per half second of beats

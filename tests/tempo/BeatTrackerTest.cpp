@@ -34,7 +34,8 @@ std::vector<double> Beats(double first, double bpm, double until) {
   return beats;
 }
 
-// Hits on `beats` (a softer one half-way between, as hi-hats would be) over quiet noise.
+// Hits on `beats`, and a much softer one half-way between (20 dB down, as a hi-hat under a
+// kick would be), over quiet noise.
 std::vector<float> Song(const std::vector<double>& beats, double seconds, int frequency) {
   std::vector<float> mono(static_cast<size_t>(seconds * frequency));
   std::mt19937 rng(7);
@@ -42,7 +43,7 @@ std::vector<float> Song(const std::vector<double>& beats, double seconds, int fr
   for (float& v : mono) v = hiss(rng);
   for (size_t i = 0; i < beats.size(); ++i) {
     AddHit(mono, frequency, beats[i], 0.6f, rng);
-    if (i + 1 < beats.size()) AddHit(mono, frequency, 0.5 * (beats[i] + beats[i + 1]), 0.12f, rng);
+    if (i + 1 < beats.size()) AddHit(mono, frequency, 0.5 * (beats[i] + beats[i + 1]), 0.06f, rng);
   }
   return mono;
 }
