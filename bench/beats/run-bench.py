@@ -17,6 +17,7 @@ import concurrent.futures as cf
 import csv
 import glob
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -168,17 +169,23 @@ def bench_time(args):
         length = w.getnframes() / w.getframerate()
         shape = f"{w.getnchannels()} channels, {w.getframerate()} Hz"
     runs = {"tovo": [], "aubio": []}
+    cpu = {"tovo": [], "aubio": []}
     cmds = {"tovo": [args.tovo_beats, song], "aubio": ["aubio", "beat", song]}
     for _ in range(args.timing_runs):
         for tool in ("tovo", "aubio"):
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
             t0 = time.perf_counter()
             subprocess.run(cmds[tool], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            check=True)
             runs[tool].append(time.perf_counter() - t0)
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            cpu[tool].append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
     mt, ma = statistics.median(runs["tovo"]), statistics.median(runs["aubio"])
+    ct, ca = statistics.median(cpu["tovo"]), statistics.median(cpu["aubio"])
     print(f"\nWhole-process time on a {length:.0f} s song ({shape}), median of "
           f"{args.timing_runs} alternating runs:")
-    print(f"  tovo-beats {mt:.3f} s   aubio beat {ma:.3f} s   ratio {mt / ma:.3f}")
+    print(f"  wall: tovo-beats {mt:.3f} s   aubio beat {ma:.3f} s   ratio {mt / ma:.3f}")
+    print(f"  cpu:  tovo-beats {ct:.3f} s   aubio beat {ca:.3f} s   ratio {ct / ca:.3f}")
 
 
 def main():

@@ -15,10 +15,13 @@ RealFft::RealFft(int size) : size_(size) {
     for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
     bitReverse_[i] = r;
   }
-  twiddle_.resize(half / 2 > 0 ? half / 2 : 1);
-  for (int k = 0; k < half / 2; ++k) {
-    const double a = -2.0 * std::numbers::pi * k / half;
-    twiddle_[k] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+  // Stage of length len uses e^(-2 pi i k / len) for k < len / 2, stored contiguously.
+  for (int len = 2; len <= half; len <<= 1) {
+    for (int k = 0; k < len / 2; ++k) {
+      const double a = -2.0 * std::numbers::pi * k / len;
+      twiddleRe_.push_back(static_cast<float>(std::cos(a)));
+      twiddleIm_.push_back(static_cast<float>(std::sin(a)));
+    }
   }
   split_.resize(half + 1);
   for (int k = 0; k <= half; ++k) {
@@ -28,29 +31,44 @@ RealFft::RealFft(int size) : size_(size) {
 }
 
 void RealFft::Forward(std::span<const float> in, std::span<std::complex<float>> out,
-                      std::span<std::complex<float>> z) const {
+                      std::span<std::complex<float>> scratch) const {
   const int half = size_ / 2;
-  // Even samples as real parts, odd ones as imaginary parts: one complex transform of half size.
-  for (int i = 0; i < half; ++i) z[bitReverse_[i]] = {in[2 * i], in[2 * i + 1]};
+  // Even samples as real parts, odd ones as imaginary parts: one complex transform of half
+  // size, held as separate real and imaginary rows so the butterflies run on whole vectors
+  // (and without std::complex's checks for infinities at every product).
+  float* re = reinterpret_cast<float*>(scratch.data());
+  float* im = re + half;
+  for (int i = 0; i < half; ++i) {
+    re[bitReverse_[i]] = in[2 * i];
+    im[bitReverse_[i]] = in[2 * i + 1];
+  }
+  size_t stage = 0;
   for (int len = 2; len <= half; len <<= 1) {
-    const int step = half / len;
+    const float* wr = twiddleRe_.data() + stage;
+    const float* wi = twiddleIm_.data() + stage;
+    const int m = len / 2;
     for (int start = 0; start < half; start += len) {
-      for (int k = 0; k < len / 2; ++k) {
-        // Written out: std::complex's operator* checks for infinities at every call.
-        const float wr = twiddle_[k * step].real(), wi = twiddle_[k * step].imag();
-        const float xr = z[start + k + len / 2].real(), xi = z[start + k + len / 2].imag();
-        const float tr = wr * xr - wi * xi, ti = wr * xi + wi * xr;
-        const float ur = z[start + k].real(), ui = z[start + k].imag();
-        z[start + k] = {ur + tr, ui + ti};
-        z[start + k + len / 2] = {ur - tr, ui - ti};
+      float* __restrict ar = re + start;
+      float* __restrict ai = im + start;
+      float* __restrict br = re + start + m;
+      float* __restrict bi = im + start + m;
+      for (int k = 0; k < m; ++k) {
+        const float tr = wr[k] * br[k] - wi[k] * bi[k];
+        const float ti = wr[k] * bi[k] + wi[k] * br[k];
+        const float ur = ar[k], ui = ai[k];
+        ar[k] = ur + tr;
+        ai[k] = ui + ti;
+        br[k] = ur - tr;
+        bi[k] = ui - ti;
       }
     }
+    stage += m;
   }
   for (int k = 0; k <= half; ++k) {
-    const std::complex<float> a = z[k % half];
-    const std::complex<float> b = std::conj(z[(half - k) % half]);
-    const float er = 0.5f * (a.real() + b.real()), ei = 0.5f * (a.imag() + b.imag());
-    const float or_ = 0.5f * (a.imag() - b.imag()), oi = -0.5f * (a.real() - b.real());
+    const int j = k % half, mirror = (half - k) % half;
+    const float ar = re[j], ai = im[j], br = re[mirror], bi = -im[mirror];
+    const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
+    const float or_ = 0.5f * (ai - bi), oi = -0.5f * (ar - br);
     const float sr = split_[k].real(), si = split_[k].imag();
     out[k] = {er + sr * or_ - si * oi, ei + sr * oi + si * or_};
   }

@@ -21,7 +21,7 @@ class RealFft {
  private:
   int size_;
   std::vector<int> bitReverse_;               // for the half-size complex transform
-  std::vector<std::complex<float>> twiddle_;  // e^(-2 pi i k / (size / 2))
+  std::vector<float> twiddleRe_, twiddleIm_;  // every stage's factors, one stage after another
   std::vector<std::complex<float>> split_;    // e^(-2 pi i k / size), to unpack the real spectrum
 };
 
