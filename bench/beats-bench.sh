@@ -50,4 +50,4 @@ fi
 
 "$python" bench/beats/run-bench.py --set "$out/set" --out "$out/results" \
   --tovo-beats "$build/tools/tovo-beats" --peers "$peers" --jobs "${BEATS_JOBS:-4}" \
-  --real "$real" --timing-runs "${BEATS_TIMING_RUNS:-9}"
+  --real "$real" --catalog "$out/demo/dravel.json" --timing-runs "${BEATS_TIMING_RUNS:-9}"

@@ -2,13 +2,14 @@
 """Scores tovo-beats against aubio and essentia.js on a set of songs with known beats.
 
 run-bench.py --set DIR --out DIR --tovo-beats EXE --peers DIR [--jobs N] [--only TOOLS]
-             [--real DIR] [--timing-runs N]
+             [--real DIR [--catalog FILE]] [--timing-runs N]
 
 Every tool runs on every song of the set in this one run; beat times are scored with
 mir_eval (F-measure with a 70 ms window, CMLt and AMLt; the first 5 s are ignored as
 mir_eval does). Prints one table per kind of song and the mean. With --real, the songs of
 that folder (no true beats) are tracked by every tool and each pair of tools is scored
-against each other. With --timing-runs, the whole-process time of tovo-beats and
+against each other; with --catalog, the songs of that catalog found there are also scored
+against their own beat ticks. With --timing-runs, the whole-process time of tovo-beats and
 `aubio beat` on DIR/long.wav is measured, alternating, and the medians compared.
 """
 
@@ -163,6 +164,32 @@ def bench_real(args, tools):
             print(f"  {a} vs {b}: F {np.mean(fs):.3f}  (median {np.median(fs):.3f})")
 
 
+def bench_catalog(args, tools):
+    """The demo songs carry beat ticks made with them: score every tool against those."""
+    import json
+    doc = json.load(open(args.catalog))
+    rows = []
+    for track in doc.get("tracks", []):
+        beat = track.get("beat") or {}
+        if not beat.get("start"):
+            continue
+        ref = (np.array(beat["list"], dtype=float) - beat["start"]) / 1000.0
+        ref = ref[ref >= 0.2]
+        fs = []
+        for tool in tools:
+            path = os.path.join(args.out, "real", tool, track["code"] + ".txt")
+            fs.append(scores(ref, read_beats(path))[0] if os.path.exists(path) else float("nan"))
+        rows.append((track["code"], track.get("detail", ""), fs))
+    if not rows:
+        return
+    print(f"\nDemo songs against their own beat ticks ({args.catalog}): F-measure")
+    print(f"{'song':<16}{'':<30}" + "".join(f"{t:>10}" for t in tools))
+    for code, detail, fs in rows:
+        print(f"{code:<16}{detail:<30}" + "".join(f"{f:>10.3f}" for f in fs))
+    means = np.nanmean(np.array([fs for _, _, fs in rows]), axis=0)
+    print(f"{'mean':<46}" + "".join(f"{m:>10.3f}" for m in means))
+
+
 def bench_time(args):
     song = os.path.join(args.set, "long.wav")
     with wave.open(song) as w:
@@ -199,12 +226,15 @@ def main():
     ap.add_argument("--real", default="")
     ap.add_argument("--timing-runs", type=int, default=0)
     ap.add_argument("--no-set", action="store_true")
+    ap.add_argument("--catalog", default="", help="a catalog whose songs are among --real")
     args = ap.parse_args()
     tools = [t for t in TOOLS if t in args.only.split(",")]
     if not args.no_set:
         bench_set(args, tools)
     if args.real:
         bench_real(args, tools)
+    if args.real and args.catalog:
+        bench_catalog(args, tools)
     if args.timing_runs > 0:
         bench_time(args)
 
