@@ -171,6 +171,8 @@ def render(kind, rng, rate, seconds):
             elif kind == "syncopated":
                 if pos == 0:
                     for e in sync_pattern:  # kick pattern over one bar of eighths
+                        if b + e / 2.0 > nbeats - 1:
+                            continue  # no notes past the last true beat
                         song.add(at(times, b + e / 2.0) + jit(), kit_kick, drum_gain)
                 if pos in (1, 3):
                     song.add(times[b] + 0.02 * (pos == 3) + jit(), kit_snare, 0.8 * drum_gain)
@@ -204,6 +206,8 @@ def render(kind, rng, rate, seconds):
             bpos = [0.0, 1.5, 2.5] if kind == "syncopated" else list(range(meter))
             if pos == 0:
                 for e in bpos:
+                    if b + e > nbeats - 1:
+                        continue  # no notes past the last true beat
                     length = 0.9 * (at(times, b + e + 0.5) - at(times, b + e))
                     song.add(at(times, b + e) + jit(),
                              tone(rate, midi(root - 12), length, 0.004, 0.3, 4, 0.5), 0.45)
