@@ -23,9 +23,6 @@
 
 namespace tovo {
 
-// Its advert answers through its own callback; other screens' adverts pay nothing here.
-void RewardManager::Awake() {}
-
 void RewardManager::OnDestroy() {
   engine::AdService::Forget(request_);
   request_ = 0;
@@ -79,6 +76,8 @@ void RewardManager::BtnReward_OnClick() {
   ShowRewardedAd();
 }
 
+// It subscribes to no advert event: its advert answers through its own callback, and
+// other screens' adverts pay nothing here.
 void RewardManager::ShowRewardedAd() {
   if (!engine::AdService::IsRewardedAdReady()) {
     UIToast::Log("Video Ads is not valid!", 2);

@@ -48,7 +48,6 @@ class RewardManager : public engine::Behaviour {
   static RewardManager* Build(engine::RectTransform* parent);
 
  protected:
-  void Awake() override;
   void Start() override;
   void LateUpdate() override;
   void OnDestroy() override;

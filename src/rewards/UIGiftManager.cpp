@@ -37,11 +37,7 @@ void UIGiftManager::Start() {
 // Its adverts answer through their own callbacks (see ShowRewardedAd).
 void UIGiftManager::OnEnable() { LoadData(); }
 
-void UIGiftManager::OnDisable() {}
-
-void UIGiftManager::OnDestroy() { Unsubscribe(); }
-
-void UIGiftManager::Unsubscribe() {
+void UIGiftManager::OnDestroy() {
   engine::AdService::Forget(request_);
   request_ = 0;
 }

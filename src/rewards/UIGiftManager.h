@@ -48,11 +48,9 @@ class UIGiftManager : public engine::Behaviour, public engine::IListViewDelegate
  protected:
   void Start() override;
   void OnEnable() override;
-  void OnDisable() override;
   void OnDestroy() override;
 
  private:
-  void Unsubscribe();
   uint64_t request_ = 0;  // its advert still out (0: none)
 };
 

@@ -69,8 +69,6 @@ void NoAdvertReady() {
 
 // Adverts this screen asks for answer through their own callbacks; the service's events
 // are never this screen's business, so it subscribes to none.
-void UIGameOver::OnEnable() {}
-
 void UIGameOver::OnDisable() {
   // A continue is only worth something while this screen is up; coins earned by a
   // watched reward advert are the player's wherever the answer finds them.

@@ -71,7 +71,6 @@ class UIGameOver : public engine::Behaviour {
   static UIGameOver* Build(engine::RectTransform* canvas);
 
  protected:
-  void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
 
@@ -80,7 +79,6 @@ class UIGameOver : public engine::Behaviour {
   engine::Coroutine Cooldown();
   void ShowResults();
   void StopCooldown();
-  void Unsubscribe();
 
   // The rewarded adverts this screen asked for and still waits on (0: none).
   uint64_t continueRequest_ = 0;

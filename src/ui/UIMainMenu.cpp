@@ -69,12 +69,6 @@ void UIMainMenu::OnDestroy() {
   request_ = 0;
 }
 
-// The menu's adverts answer through their own callbacks (see ShowRewardedAd): another
-// screen's advert is none of its business.
-void UIMainMenu::OnEnable() {}
-
-void UIMainMenu::OnDisable() {}
-
 void UIMainMenu::Start() {
   if (scroller) scroller->SetDelegate(this);
   if (engine::Random::RangeInclusive(0, 9) <= 3) StartCoroutine(ShowInterstitialLater());
@@ -220,6 +214,8 @@ void UIMainMenu::PlayRow(int id, std::shared_ptr<SongData> row) {
   GoToGame(selectedData);
 }
 
+// The menu subscribes to no advert event: its own advert answers through its callback,
+// and another screen's advert is none of its business.
 void UIMainMenu::ShowRewardedAd() {
   if (request_ != 0) {
     engine::Log::Write("Reward Ads is already showing");

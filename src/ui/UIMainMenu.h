@@ -76,8 +76,6 @@ class UIMainMenu : public engine::Behaviour, public engine::IListViewDelegate {
 
  protected:
   void Awake() override;
-  void OnEnable() override;
-  void OnDisable() override;
   void Start() override;
   void LateUpdate() override;
   void OnDestroy() override;
