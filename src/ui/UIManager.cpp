@@ -94,16 +94,17 @@ void After(float seconds, engine::SmallFunction<void()> fn) { engine::Tweens::De
 }  // namespace
 
 void UIManager::Start() {
-  StartCoroutine(LoadingData());
-  int init = engine::PlayerPrefs::GetInt(kInitKey, 0);
+  // Told before loading starts: a catalog that answers at once reaches the menu, which
+  // counts the launch, inside the StartCoroutine call below.
+  const int init = engine::PlayerPrefs::GetInt(kInitKey, 0);
   if (init <= 0) {
     // A first launch is for playing: no rate prompt in it at all.
     firstLaunch_ = true;
     engine::PlayerPrefs::SetInt(kInitKey, init + 1);
     engine::PlayerPrefs::Save();
-    return;
   }
-  After(1.0f, [] { UIRateUs::DOShow(0); });
+  StartCoroutine(LoadingData());
+  if (!firstLaunch_) After(1.0f, [] { UIRateUs::DOShow(0); });
 }
 
 void UIManager::Update() {
