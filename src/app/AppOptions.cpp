@@ -35,7 +35,9 @@ const char* AppOptions::Usage() {
          "  --catalog-url URL     the song catalog to fetch at start\n"
          "  --offline             behave as if there were no network\n"
          "  --headless            no window: offscreen drawing, silent audio, virtual clock\n"
-         "  --realtime            with --headless, keep 60 frames per second\n"
+         "  --realtime            with --headless, keep 60 frames per second and play on the sound device\n"
+         "  --audio-clock SPEED   play on a silent test device whose clock runs at SPEED x the wall clock\n"
+         "                        (0.98 is 2% slow, 1.02 2% fast)\n"
          "  --seed N              seed for the level's random choices\n"
          "  --screenshot-dir DIR  write PNG screenshots of chosen moments there\n"
          "  --autoplay            the game plays itself\n"
@@ -92,6 +94,16 @@ std::optional<AppOptions> AppOptions::Parse(int argc, const char* const* argv, s
       o.headless = true;
     } else if (a == "--realtime") {
       o.realtime = true;
+    } else if (a == "--audio-clock") {
+      const char* v = value(a);
+      if (!v) return std::nullopt;
+      char* end = nullptr;
+      const double speed = std::strtod(v, &end);
+      if (end == v || *end != '\0' || !(speed >= 0.5 && speed <= 2.0)) {
+        error = std::string("--audio-clock wants a speed from 0.5 to 2, got '") + v + "'";
+        return std::nullopt;
+      }
+      o.audioClock = speed;
     } else if (a == "--seed") {
       const char* v = value(a);
       if (!v) return std::nullopt;

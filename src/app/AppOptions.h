@@ -16,6 +16,7 @@ struct AppOptions {
   bool offline = false;
   bool headless = false;
   bool realtime = false;
+  double audioClock = 0;   // > 0: a silent test device whose clock runs at this × the wall clock
   std::optional<uint64_t> seed;
   std::string screenshotDir;
   bool autoplay = false;

@@ -9,10 +9,13 @@
 #include "app/AllocationProbe.h"
 #include "app/GameScene.h"
 #include "app/RunDirector.h"
+#include "app/WindowKeys.h"
+#include "platform/engine/GameObject.h"
 #include "native/PluginHelper.h"
 #include "platform/ads/AdService.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/NullAudioDevice.h"
+#include "platform/audio/PacedAudioDevice.h"
 #include "platform/audio/SdlAudioDevice.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
@@ -95,8 +98,12 @@ int GameApp::Run() {
   engine::Renderer& renderer = *window.renderer();
   engine::Renderer::SetCurrent(&renderer);
 
+  // A headless run on the virtual clock mixes exactly its frames' worth on the null
+  // device; anything in real time plays on a device with a clock of its own.
   engine::NullAudioDevice* nullDevice = nullptr;
-  if (o.headless) {
+  if (o.audioClock > 0) {
+    engine::Audio::Open(std::make_unique<engine::PacedAudioDevice>(o.audioClock));
+  } else if (virtualTime) {
     auto device = std::make_unique<engine::NullAudioDevice>();
     nullDevice = device.get();
     engine::Audio::Open(std::move(device));
@@ -119,6 +126,7 @@ int GameApp::Run() {
   GameScene scene = GameScene::Build(engine, renderer, o, &art);
   if (sounds.joinable()) sounds.join();
   RunDirector* director = RunDirector::Install(engine, scene, o);
+  engine.scene().Create("WindowKeys")->AddComponent<WindowKeys>()->window = &window;
 
   // Headless runs draw only the frames someone looks at (screenshots), so a run costs
   // the game's own time; nothing the game decides depends on drawing. Counting the
@@ -150,7 +158,6 @@ int GameApp::Run() {
     engine.Tick();
     // A frame in which the run ends belongs to the game-over screen, not to play.
     probe.FrameEnds(playing && GameCore::GameState() == GameState::Playing, drawn);
-    if (engine::Input::GetKeyDown(engine::Key::F11)) window.ToggleFullscreen();
     if (nullDevice) nullDevice->Advance(engine.time().unscaledDelta);
     if (virtualTime) {
       engine::NetPacing::PaceFrame(kFrame);

@@ -32,6 +32,7 @@
 #include "ui/UIMainMenu.h"
 #include "ui/UIManager.h"
 #include "ui/UIMoneyEfx.h"
+#include "ui/UIPause.h"
 #include "ui/UIQuitPrompt.h"
 #include "ui/UIRateUs.h"
 #include "ui/UISettingManager.h"
@@ -119,6 +120,7 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   UIGiftManager* gifts = UIGiftManager::Build(overlay);
   UISettingManager* settings = UISettingManager::Build(overlay);
   s.dailyReward = UIDailyReward::Build(overlay);
+  UIPause* pause = UIPause::Build(overlay);
   UILoading* loading = UILoading::Build(overlay);
   UIRateUs* rate = UIRateUs::Build(overlay);
   if (!options.rateUrl.empty()) rate->rateUrl = options.rateUrl;
@@ -144,6 +146,8 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
       {"settings", [settings] { return settings->gameObject()->activeInHierarchy(); },
        [settings] { settings->CloseBtn_OnClick(); }},
       {"gifts", [gifts] { return gifts->gameObject()->activeInHierarchy(); }, [gifts] { gifts->CloseBtn_OnClick(); }},
+      // Under every panel: the run pauses, resumes, or (before its first hop) goes back to the menu.
+      {"run", [pause] { return pause->TakesBackKey(); }, [pause] { pause->BackKey(); }},
   };
   s.uiManager->menuBusy = [daily, loading] {
     return daily->IsPending() || loading->gameObject()->activeInHierarchy();

@@ -26,6 +26,7 @@
 #include "platform/engine/Input.h"
 #include "rewards/UIDailyReward.h"
 #include "ui/UIBase.h"
+#include "ui/UIGameMenu.h"
 #include "ui/UIGameOver.h"
 #include "ui/UIMainMenu.h"
 #include "ui/UIManager.h"
@@ -141,11 +142,7 @@ void RunDirector::UIManager_UIStateChanged(UIState s, UIState o) {
       continues_ = 0;
       syncMaxMs_ = syncSumMs_ = 0;
       syncCount_ = 0;
-      // Where each loop starts in song time: the end tile of one loop stands at the next one's start.
-      loopStart_.assign(1, 0.0f);
-      for (auto& tile : GameCore::AllBeats()) {
-        if (tile->isEnd) loopStart_.push_back(tile->atTime);
-      }
+      nudges_ = 0;
       break;
     }
     case UIState::PLAY:
@@ -275,13 +272,15 @@ engine::Coroutine RunDirector::AfterGameOver() {
       }
     }
   }
+  const int hud = UIManager::instance && UIManager::instance->uiGameMenu ? UIManager::instance->uiGameMenu->score : 0;
   std::printf(
-      "run: song=%s score=%d stars=%d completed=%s tiles=%d sync_max_ms=%.2f best=%d star_saved=%d continues=%d\n",
+      "run: song=%s score=%d stars=%d completed=%s tiles=%d sync_max_ms=%.2f best=%d star_saved=%d continues=%d "
+      "hud=%d\n",
       song ? song->code.c_str() : "?", UIManager::Score(), GameCore::runStar, runCompleted_ ? "true" : "false",
-      static_cast<int>(GameCore::AllBeats().size()), syncMaxMs_, storedBest, storedStar, continues_);
+      static_cast<int>(GameCore::AllBeats().size()), syncMaxMs_, storedBest, storedStar, continues_, hud);
   std::fflush(stdout);
-  engine::Log::Write(fmt::format("sync: {} landings, mean {:.3f} ms, max {:.3f} ms", syncCount_,
-                                 syncCount_ ? syncSumMs_ / syncCount_ : 0.0, syncMaxMs_));
+  engine::Log::Write(fmt::format("sync: {} landings, mean {:.3f} ms, max {:.3f} ms, {} frames nudged to the music",
+                                 syncCount_, syncCount_ ? syncSumMs_ / syncCount_ : 0.0, syncMaxMs_, nudges_));
   if (runsDone_ == 1) StartCoroutine(Screenshot("gameover", 1.5f));
   co_await engine::WaitForSecondsRealtime(2.5);
   if (runsDone_ >= options_.runs && (!options_.song.empty() || !options_.playFile.empty()) && options_.headless) {
@@ -356,10 +355,13 @@ engine::Coroutine RunDirector::Tour() {
 }
 
 void RunDirector::LateUpdate() {
-  if (UIManager::State() == UIState::PLAY) MeasureLanding();
+  if (UIManager::State() != UIState::PLAY) return;
+  MeasureLanding();
+  if (PlayerManager* player = GameCore::Player(); player && player->musicFollow.nudged) ++nudges_;
 }
 
-// At each landing, how far the song's play position is from where the ball is in the song.
+// At each landing, how far the song as the player hears it (the device's play position,
+// less the output latency) is from where the ball is in the song.
 void RunDirector::MeasureLanding() {
   PlayerManager* player = GameCore::Player();
   SpectrumHelper* music = SpectrumHelper::instance;
@@ -371,12 +373,10 @@ void RunDirector::MeasureLanding() {
   if (index < 1 || index > static_cast<int>(beats.size())) return;
   const MapState& tile = *beats[static_cast<size_t>(index - 1)];
   if (tile.duration <= 0) return;
-  size_t loop = tile.isEnd ? static_cast<size_t>(tile.loop + 1) : static_cast<size_t>(tile.loop);
-  float start = loop < loopStart_.size() ? loopStart_[loop] : 0.0f;
-  // This frame's update already started the next hop's clock; the song has not been mixed for it yet.
-  double ballInSong = tile.atTime - start + player->jumpElapsed -
-                      engine::Engine::Current().time().smoothDelta * player->offsetSpeed;
-  double diffMs = std::fabs(music->Current().time() - ballInSong) * 1000.0;
+  double heard = 0;
+  // The first hop and a loop's restart start the song: it has not reached the ear yet.
+  if (!music->HeardTime(heard)) return;
+  double diffMs = std::fabs(heard - player->SongTime()) * 1000.0;
   syncMaxMs_ = std::max(syncMaxMs_, diffMs);
   syncSumMs_ += diffMs;
   ++syncCount_;

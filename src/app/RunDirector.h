@@ -66,7 +66,7 @@ class RunDirector : public engine::Behaviour {
   int lastIndex_ = -1;
   double syncMaxMs_ = 0, syncSumMs_ = 0;
   int syncCount_ = 0;
-  std::vector<float> loopStart_;
+  int nudges_ = 0;
   std::chrono::steady_clock::time_point playPressed_{};
 };
 

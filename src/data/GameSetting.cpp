@@ -1,5 +1,10 @@
 #include "data/GameSetting.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
 #include "platform/engine/Log.h"
 #include "platform/store/PlayerPrefs.h"
 
@@ -16,6 +21,7 @@ constexpr const char* kMusicKey = "music";
 constexpr const char* kLanguageKey = "language";
 constexpr const char* kOwnSongsKey = "ownSongs";
 constexpr const char* kEnglish = "en";
+constexpr const char* kAudioOffsetKey = "audioOffset";
 
 // Without a settings holder in the scene everything reads as on.
 bool SoundValueIsOn() { return !GameSetting::instance || GameSetting::instance->sound == 1; }
@@ -36,6 +42,9 @@ void GameSetting::Awake() {
   music = engine::PlayerPrefs::GetInt(kMusicKey, 1);
   language = engine::PlayerPrefs::GetString(kLanguageKey, kEnglish);
   ownSongs = engine::PlayerPrefs::GetInt(kOwnSongsKey, 1);
+  audioOffsetMs = engine::PlayerPrefs::HasKey(kAudioOffsetKey)
+                      ? std::clamp(engine::PlayerPrefs::GetInt(kAudioOffsetKey, 0), 0, kMaxAudioOffsetMs)
+                      : -1;
 }
 
 void GameSetting::OnDestroy() {
@@ -70,6 +79,32 @@ void GameSetting::ChangeOwnSongs() {
   instance->ownSongs = instance->ownSongs != 0 ? 0 : 1;
   engine::PlayerPrefs::SetInt(kOwnSongsKey, instance->ownSongs);
   engine::PlayerPrefs::Save();
+}
+
+int GameSetting::AudioOffsetMs() { return instance ? instance->audioOffsetMs : -1; }
+
+void GameSetting::SetAudioOffsetMs(int ms) {
+  if (!HaveInstance("SetAudioOffsetMs")) return;
+  if (ms < 0) {
+    instance->audioOffsetMs = -1;
+    engine::PlayerPrefs::DeleteKey(kAudioOffsetKey);
+  } else {
+    instance->audioOffsetMs = std::min(ms, kMaxAudioOffsetMs);
+    engine::PlayerPrefs::SetInt(kAudioOffsetKey, instance->audioOffsetMs);
+  }
+  engine::PlayerPrefs::Save();
+}
+
+double GameSetting::OutputLatency(double deviceLatency) {
+  const int ms = AudioOffsetMs();
+  if (ms >= 0) return ms / 1000.0;
+  return std::isfinite(deviceLatency) && deviceLatency > 0 ? deviceLatency : 0.0;
+}
+
+std::string GameSetting::GetAudioOffsetString(double deviceLatency) {
+  const int ms = AudioOffsetMs();
+  if (ms >= 0) return fmt::format("{} ms", ms);
+  return fmt::format("AUTO {} ms", static_cast<int>(std::lround(OutputLatency(deviceLatency) * 1000.0)));
 }
 
 void GameSetting::ChangeLanguage() {

@@ -35,6 +35,18 @@ class GameSetting : public engine::Behaviour {
   static void ChangeLanguage();
   static void ChangeOwnSongs();
 
+  // The output latency the player set ("Audio offset", milliseconds, kept under
+  // "audioOffset"), or -1 while the device's own is used.
+  int audioOffsetMs = -1;
+  static constexpr int kMaxAudioOffsetMs = 500;
+  static int AudioOffsetMs();
+  // Clamped to 0..kMaxAudioOffsetMs; a negative value goes back to the device's own.
+  static void SetAudioOffsetMs(int ms);
+  // Seconds what is played takes to be heard: the player's offset, else `deviceLatency`.
+  static double OutputLatency(double deviceLatency);
+  // The settings row's value: "24 ms", or "AUTO 11 ms" while the device's own is used.
+  static std::string GetAudioOffsetString(double deviceLatency);
+
   // Wired by the scene: the toast line (text, seconds) and the sound player's
   // ChangeMusic(on), so the running menu music follows the setting at once. Unset,
   // the toast text goes to the log and the music change reaches nobody.

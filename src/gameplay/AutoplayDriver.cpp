@@ -77,7 +77,11 @@ void AutoplayDriver::LateUpdate() {
     gaveUp_ = true;
     Release();
   }
-  if (!down_) return;
+  if (!down_) {
+    // Back from a pause, which let go: the finger goes down again where the ball is.
+    if (!gaveUp_) Press();
+    return;
+  }
   const float target = NextTileX(*player);
   const float k = std::fmin(1.0f, engine::Time::deltaTime() * followRate);
   want_ += (target - want_) * k;

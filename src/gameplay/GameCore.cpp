@@ -370,7 +370,7 @@ void GameCore::TouchHandle(engine::Vector3 /*position*/) {
   }
 }
 
-void GameCore::UIManager_UIStateChanged(UIState s, UIState /*o*/) {
+void GameCore::UIManager_UIStateChanged(UIState s, UIState o) {
   switch (s) {
     case UIState::IDLE:
       rebornIndex = 0;
@@ -382,7 +382,11 @@ void GameCore::UIManager_UIStateChanged(UIState s, UIState /*o*/) {
       break;
     case UIState::PLAY:
       gameState = GameState::Playing;
-      if (player) player->StartGame();
+      // Back from a pause the ball goes on mid-hop; only a new start takes off.
+      if (player && o != UIState::PAUSE) player->StartGame();
+      break;
+    case UIState::PAUSE:
+      gameState = GameState::Paused;
       break;
     case UIState::GAMEOVER:
       gameState = GameState::GameOver;

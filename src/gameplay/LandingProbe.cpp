@@ -26,9 +26,12 @@ void LandingProbe::LateUpdate() {
   l.loop = tile.loop;
   l.overshoot = player->landedOvershoot;
   l.resync = !running_ || tile.isEnd;
-  l.tileTime = l.resync && tile.isEnd ? 0.0f : GameCore::instance->MusicStartFor(landed);
-  if (SpectrumHelper* music = SpectrumHelper::instance) {
-    if (music->Current().isPlaying()) l.musicTime = music->Current().time() - l.overshoot;
+  l.tileTime = static_cast<float>(player->songAt);
+  // Where the player heard the song at the landing: the ball's clock has run on from
+  // the beat by jumpElapsed since, and so has the music (if they keep together).
+  double heard = 0.0;
+  if (SpectrumHelper* music = SpectrumHelper::instance; music && music->HeardTime(heard)) {
+    l.musicTime = heard - static_cast<double>(player->jumpElapsed);
   }
   if (landings.size() < landings.capacity()) landings.push_back(l);
   seen_ = landed;

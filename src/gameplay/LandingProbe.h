@@ -16,7 +16,7 @@ class LandingProbe : public engine::Behaviour {
     int index = 0;
     int loop = 0;
     float tileTime = 0;      // the tile's beat within its own loop of the song
-    double musicTime = -1;   // the song's play position at the landing instant; -1 without music
+    double musicTime = -1;   // where the song was heard at the landing instant; -1 when not known
     float overshoot = 0;     // song seconds the landing was spotted after its beat
     bool resync = false;     // first hop of a run or a loop's end: the song (re)started here
   };

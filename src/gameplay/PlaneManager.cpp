@@ -72,6 +72,7 @@ void PlaneManager::SpawnPlane() {
     return;
   }
   tile->self = tileRef;
+  tile->givesPoint = ms.index != resumeIndex_;
   tile->Run(ms, pt, st);
 
   // The callbacks hold the tile's handle: once the copy is back in the pool (and maybe
@@ -118,7 +119,22 @@ engine::PooledRef PlaneManager::SpawnPlaneStar(const MapState& ms) {
   return Pool().SpawnRef(star, transform(), {0, 0, ms.pointZ});
 }
 
+void PlaneManager::PutBackRecentred() {
+  MapStateList& beats = GameCore::AllBeats();
+  const bool same = recentredIndex_ >= 0 && recentredIndex_ < static_cast<int>(beats.size()) &&
+                    beats[static_cast<size_t>(recentredIndex_)].get() == recentred_;
+  if (same) {
+    recentred_->pointX = recentredX_;
+    recentred_->lane = recentredLane_;
+    recentred_->speedMove = recentredSpeed_;
+  }
+  recentred_ = nullptr;
+  recentredIndex_ = -1;
+}
+
 void PlaneManager::ResetGame() {
+  PutBackRecentred();
+  resumeIndex_ = -1;
   Pool().RecycleAll(&planeTemplate);
   Pool().RecycleAll(&planeTextTemplate);
   Pool().RecycleAll(&planeStar1Template);
@@ -131,10 +147,18 @@ void PlaneManager::ResetGame() {
 }
 
 void PlaneManager::InitGame(int rebornIndex) {
+  PutBackRecentred();
   currPlaneIndex = rebornIndex;
+  resumeIndex_ = -1;
   MapStateList& beats = GameCore::AllBeats();
   if (rebornIndex >= 1 && rebornIndex < static_cast<int>(beats.size())) {
     MapState& restart = *beats[static_cast<size_t>(rebornIndex)];
+    recentred_ = &restart;
+    recentredIndex_ = rebornIndex;
+    recentredX_ = restart.pointX;
+    recentredLane_ = restart.lane;
+    recentredSpeed_ = restart.speedMove;
+    resumeIndex_ = rebornIndex;
     restart.pointX = 0.0f;
     restart.lane = 2;
     restart.speedMove = 0.0f;

@@ -46,7 +46,16 @@ class PlaneManager : public engine::Behaviour {
   void LateUpdate() override;
 
  private:
+  // The tile a continue re-centred, with what the level had there, so a restart or the
+  // next continue plays the level as it was built.
+  void PutBackRecentred();
+
   MapState empty_;
+  MapState* recentred_ = nullptr;
+  int recentredIndex_ = -1;
+  float recentredX_ = 0.0f, recentredSpeed_ = 0.0f;
+  int recentredLane_ = 0;
+  int resumeIndex_ = -1;  // the tile a continue starts on: already scored
 };
 
 }  // namespace tovo

@@ -101,11 +101,15 @@ void PlaneScript::Run(MapState& ms, engine::PooledRef pt, engine::PooledRef st) 
 
 void PlaneScript::Disappear() {
   GameCore::rebornIndex = mapState->index;
+  // The point is the run's at once (a run that ends now still counts it); the HUD
+  // shows it as the flash finishes.
+  if (givesPoint) UIManager::OwePoint();
 
   if (efxTransform) {
     engine::Transform* efx = efxTransform->transform();
     efx->SetLocalScale({kFlashFrom, kFlashFrom, kFlashFrom});
-    engine::Tweens::DOScale(efx, kFlashTo, kFlashGrow).OnComplete([] { UIManager::SetScore(); });
+    auto tween = engine::Tweens::DOScale(efx, kFlashTo, kFlashGrow);
+    if (givesPoint) tween.OnComplete([] { UIManager::PayPoint(); });
     if (exfSprite) {
       exfSprite->sprite = SpriteManager::GetCurrentCatalogy().effect;
       exfSprite->color.a = 1.0f;
@@ -117,7 +121,7 @@ void PlaneScript::Disappear() {
     }
   } else {
     // Without a flash to time it, the point still comes when it would have.
-    engine::Tweens::DelayedCall(kScoreDelay, [] { UIManager::SetScore(); }, false).SetTarget(this);
+    if (givesPoint) engine::Tweens::DelayedCall(kScoreDelay, [] { UIManager::PayPoint(); }, false).SetTarget(this);
   }
 
   if (overley) overley->SetActive(true);

@@ -43,6 +43,9 @@ class PlaneScript : public engine::Behaviour {
   engine::Vector3 position{};
   // This copy's own pool handle, given by the spawner.
   engine::PooledRef self;
+  // Landing here scores a point; the spawner clears it on the tile a continue resumes
+  // from, which was scored when it was landed on before the fall.
+  bool givesPoint = true;
 
   void Run(MapState& ms, engine::PooledRef pt, engine::PooledRef st);
   void Disappear();

@@ -72,6 +72,12 @@ void PlayerManager::InitGame(int rebornIndex) {
   const int loop = known ? beats[static_cast<size_t>(rebornIndex)]->loop : 0;
   offsetSpeed = 1.0f + GameCore::SpeedUpPerLoop() * static_cast<float>(loop);
   currentIndex = rebornIndex;
+  loopStartAt_ = 0.0f;
+  if (known && GameCore::instance) {
+    loopStartAt_ = beats[static_cast<size_t>(rebornIndex)]->atTime - GameCore::instance->MusicStartFor(rebornIndex);
+  }
+  songAt = 0.0;
+  musicFollow.Reset();
   jumpData = JumpData();
   jumpElapsed = 0.0f;
   currentSpeed = 0.0f;
@@ -135,6 +141,12 @@ void PlayerManager::Land(float overshoot) {
     if (GameCore::instance) GameCore::instance->ChangeSprite();
   }
 
+  if (tile.isEnd) {
+    loopStartAt_ = tile.atTime;
+    songAt = 0.0;
+  } else {
+    songAt = static_cast<double>(tile.atTime - loopStartAt_);
+  }
   currLocalZ = tile.pointZ;
   jumpData = CalculateJumpData(tile.height, 0.0f, tile.duration);
   jumpElapsed = overshoot;
@@ -152,7 +164,10 @@ void PlayerManager::Die(bool isCompleted) {
 }
 
 void PlayerManager::Update() {
-  if (state == PlayerState::RUN) MovementUpdate();
+  // A paused run stays where it stood, also on its way out of the pause to a restart
+  // or the menu; while the next run is being prepared nothing moves either.
+  const GameState run = GameCore::GameState();
+  if (state == PlayerState::RUN && run != GameState::Paused && run != GameState::Init) MovementUpdate();
 }
 
 void PlayerManager::MovementUpdate() {
@@ -178,8 +193,20 @@ void PlayerManager::MovementUpdate() {
     landed = true;
   }
   jumpElapsed += dt * offsetSpeed;
+  if (followMusic && state == PlayerState::RUN) FollowMusic(dt * offsetSpeed, dt);
   // A ball caught by a tile in the frame it sinks past the limit is saved, not lost.
   if (!landed && y < kDeathDepth && state == PlayerState::RUN) Die(false);
+}
+
+void PlayerManager::FollowMusic(float step, float dt) {
+  const SpectrumHelper* music = SpectrumHelper::instance;
+  if (!music || !currState || currState->duration <= 0.0f) return;
+  double heard = 0.0;
+  const bool known = music->HeardTime(heard);
+  const double nudge = musicFollow.Follow(known, heard, SongTime(), step, dt);
+  if (nudge == 0.0) return;
+  jumpElapsed += static_cast<float>(nudge);
+  transform()->Translate({0, 0, static_cast<float>(nudge) * currentSpeed});
 }
 
 void PlayerManager::PlaceShadow(float x, float y) {

@@ -2,6 +2,7 @@
 
 #include "gameplay/JumpData.h"
 #include "gameplay/MapState.h"
+#include "gameplay/MusicFollow.h"
 #include "gameplay/PlayerState.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Event.h"
@@ -54,6 +55,13 @@ class PlayerManager : public engine::Behaviour {
   float offsetSpeed = 1.0f;
   // Song seconds between the last landing's beat and the frame that spotted it.
   float landedOvershoot = 0.0f;
+  // The hop clock follows the song as the sound device plays it (see MusicFollow).
+  // Off, it runs on frame time alone.
+  bool followMusic = true;
+  MusicFollow musicFollow;
+  // Where the beat of the tile last landed on stands in the song as it plays now
+  // (the song restarts at every loop): the hop clock reads songAt + jumpElapsed.
+  double songAt = 0.0;
 
   static constexpr float kNoAnchor = -100.0f;
   // Touch positions are turned into world x this far in front of the camera.
@@ -80,15 +88,19 @@ class PlayerManager : public engine::Behaviour {
   float TouchWorldX(engine::Vector3 position) const;
   // Sideways offset of the ball now (its character's local x).
   float BallX() const;
+  // Where the ball is in the song (clip seconds of the playing loop).
+  double SongTime() const { return songAt + static_cast<double>(jumpElapsed); }
 
  protected:
   void Update() override;
 
  private:
   void Land(float overshoot);
+  void FollowMusic(float step, float dt);
   void PlaceShadow(float x, float y);
 
   MapState empty_;
+  float loopStartAt_ = 0.0f;  // level time at which the playing loop began
 };
 
 }  // namespace tovo

@@ -56,9 +56,20 @@ void SpectrumHelper::RestartMusic(float pitch) {
   next.Play();
 }
 
+double SpectrumHelper::OutputLatency() const {
+  return GameSetting::OutputLatency(Current().mixer().outputLatencySeconds());
+}
+
+bool SpectrumHelper::HeardTime(double& seconds) const {
+  const engine::AudioSource& source = Current();
+  const engine::AudioMixer& mixer = source.mixer();
+  const double frame = mixer.PlayedFrames() - OutputLatency() * mixer.sampleRate();
+  return source.TimeAtMixerFrame(frame, seconds);
+}
+
 void SpectrumHelper::PauseMusic() { Current().Pause(); }
 
-void SpectrumHelper::ResumeMusic() { Current().Play(); }
+void SpectrumHelper::ResumeMusic() { Current().UnPause(); }
 
 void SpectrumHelper::StopMusic() {
   for (auto& source : audioSource) {

@@ -15,8 +15,8 @@ namespace tovo {
 
 // Plays the current song during a run, apart from the menu music and effects. Two
 // sources take turns, so the one stopped at a loop's end is never the one started.
-// The hops are timed by the game clock; the song keeps in step because both start
-// together, share the speed factor and restart at every loop end.
+// It is also the run's clock: HeardTime says where in the song the player is as the
+// sound device plays it, and the ball keeps its hops on that (see MusicFollow).
 class SpectrumHelper : public engine::Behaviour {
  public:
   static SpectrumHelper* instance;
@@ -38,10 +38,22 @@ class SpectrumHelper : public engine::Behaviour {
   // Switches to the other source and plays the song from 0 at `pitch`.
   void RestartMusic(float pitch);
   void PauseMusic();
+  // Goes on from where PauseMusic held it (nothing when it was not paused).
   void ResumeMusic();
   void StopMusic();
 
   engine::AudioSource& Current() { return *audioSource[audioIndex == 1 ? 1 : 0]; }
+  const engine::AudioSource& Current() const { return *audioSource[audioIndex == 1 ? 1 : 0]; }
+
+  // Seconds between a frame being played by the device and the player hearing it: the
+  // "Audio offset" setting, else what the device reports of its own.
+  double OutputLatency() const;
+  // Where in the song (clip seconds) the sound reaching the player's ears is now:
+  // the device's play position, less the output latency, read through the current
+  // source's steady stretch. False while that is not known: before the song's first
+  // frame reaches the ear after a start, a loop's restart or a resume, while paused,
+  // stopped, or after the clip ran out.
+  bool HeardTime(double& seconds) const;
 
  protected:
   void Awake() override;

@@ -13,7 +13,25 @@ namespace tovo {
 
 void UIGameMenu::SetScore(bool isReset) {
   score = isReset ? 0 : SaturatingAdd(score, 1);
+  if (isReset) owed = 0;
   if (scoreTxt) scoreTxt->SetText(std::to_string(score));
+}
+
+void UIGameMenu::PayPoint() {
+  if (owed <= 0) return;
+  --owed;
+  SetScore(false);
+}
+
+void UIGameMenu::PayAll() {
+  if (owed <= 0) return;
+  score = SaturatingAdd(score, owed);
+  owed = 0;
+  if (scoreTxt) scoreTxt->SetText(std::to_string(score));
+}
+
+void UIGameMenu::ShowHint(bool on) {
+  if (hintTxt) hintTxt->SetText(on ? kHint : "");
 }
 
 void UIGameMenu::Show() {
@@ -36,7 +54,7 @@ UIGameMenu* UIGameMenu::Build(engine::RectTransform* canvas) {
   hud->uiBase = base;
   hud->scoreTxt = UIFactory::Label("Score", root, "0", 110, {0.5f, 1.0f}, {0, -150}, {500, 140},
                                    UIFactory::Palette::Text, engine::TextAlign::Center, true);
-  UIFactory::Label("Hint", root, "", 30, {0.5f, 0.0f}, {0, 160}, {600, 50}, UIFactory::Palette::SoftText);
+  hud->hintTxt = UIFactory::Label("Hint", root, "", 28, {0.5f, 0.0f}, {0, 160}, {680, 50}, UIFactory::Palette::SoftText);
   return hud;
 }
 

@@ -77,6 +77,14 @@ void UIManager::SetScore() {
   if (instance && instance->uiGameMenu) instance->uiGameMenu->SetScore(false);
 }
 
+void UIManager::OwePoint() {
+  if (instance && instance->uiGameMenu) instance->uiGameMenu->OwePoint();
+}
+
+void UIManager::PayPoint() {
+  if (instance && instance->uiGameMenu) instance->uiGameMenu->PayPoint();
+}
+
 void UIManager::BackFromGame() { SetState(UIState::INIT); }
 
 void UIManager::SaveProgress() {
@@ -140,7 +148,8 @@ bool UIManager::IsMenuBare() {
 void UIManager::UIManager_UIStateChanged(UIState s, UIState o) {
   switch (s) {
     case UIState::INIT:
-      if (o == UIState::GAMEOVER || o == UIState::PAUSE) {
+      // Leaving a run for the menu: from its results, its pause, or before it began.
+      if (o == UIState::GAMEOVER || o == UIState::PAUSE || o == UIState::PREPLAY) {
         if (uiLoading) uiLoading->Show(true);
         After(1.0f, [] { SetState(UIState::IDLE); });
       } else if (o == UIState::NONE) {
@@ -163,11 +172,25 @@ void UIManager::UIManager_UIStateChanged(UIState s, UIState o) {
       break;
     case UIState::PREPLAY:
       if (uiLoading) uiLoading->Hide(true, true);
+      // A continue comes back here from the game-over screen, which hid the HUD.
+      if (uiGameMenu) {
+        uiGameMenu->Show();
+        uiGameMenu->ShowHint(true);
+      }
+      break;
+    case UIState::PLAY:
+      if (uiGameMenu) uiGameMenu->ShowHint(false);
       break;
     case UIState::GAMEOVER:
       // The run's stars and best score are on the song now; they are kept at once.
       if (userDataLoaded) userData.Save();
       if (SpectrumHelper::instance) SpectrumHelper::instance->StopMusic();
+      // The score of every tile landed, the last one too; the HUD does not show
+      // through behind the results.
+      if (uiGameMenu) {
+        uiGameMenu->PayAll();
+        uiGameMenu->Hide();
+      }
       if (uiGameOver) uiGameOver->Show(true);
       break;
     case UIState::RESTART:

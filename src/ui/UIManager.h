@@ -42,6 +42,10 @@ class UIManager : public engine::Behaviour {
   static int Score();
   static int GetScore() { return Score(); }
   static void SetScore();  // one more point for the run
+  // A landed tile's point: the run's at once (OwePoint), shown by the HUD when its
+  // flash ends (PayPoint).
+  static void OwePoint();
+  static void PayPoint();
   static void BackFromGame();
   // Writes the profile (once start-up has loaded it) and every pending setting to the
   // store and flushes it. The one thing every way out of the game calls before the

@@ -12,6 +12,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/NullAudioDevice.h"
+#include "platform/audio/PacedAudioDevice.h"
 #include "platform/audio/SdlAudioDevice.h"
 
 namespace {
@@ -127,6 +128,41 @@ TEST(SdlAudioDevice, FallsBackToTheDummyDriverWhenTheChosenOneFails) {
   EXPECT_TRUE(log.Contains("no-such-driver audio driver failed"));
   EXPECT_TRUE(log.Contains("falling back to the dummy driver"));
   EXPECT_TRUE(WaitForFrames(mixer));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NullAudioDevice, AtAnotherSpeedItMixesThatMuchMoreOrLessAndSaysSo) {
+  for (double speed : {0.98, 1.02}) {
+    engine::AudioMixer mixer;
+    engine::NullAudioDevice device(speed);
+    ASSERT_TRUE(device.Open(mixer));
+    for (int i = 0; i < 60; ++i) device.Advance(1.0 / 60.0);
+    EXPECT_EQ(device.framesMixed(), std::llround(48000 * speed)) << speed;
+    EXPECT_NEAR(mixer.PlayedFrames(), 48000 * speed, 1e-6) << speed;
+    EXPECT_EQ(mixer.outputLatencySeconds(), 0.0);
+  }
+}
+
+TEST(PacedAudioDevice, PullsOnItsOwnThreadAndTheMixerReadsItsPlayPosition) {
+  engine::AudioMixer mixer;
+  EXPECT_EQ(mixer.PlayedFrames(), 0.0) << "no device: the mixed count";
+  {
+    engine::PacedAudioDevice device(1.02, 256);
+    ASSERT_TRUE(device.Open(mixer));
+    EXPECT_EQ(device.driverName(), "paced x1.020");
+    EXPECT_NEAR(mixer.outputLatencySeconds(), 256.0 / 48000, 1e-12);
+    for (int i = 0; i < 2500 && device.pulls() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GE(device.pulls(), 3);
+    const double played = mixer.PlayedFrames();
+    EXPECT_LE(played, static_cast<double>(mixer.framesMixed()));
+    EXPECT_GE(played, 0.0);
+    device.Close();
+    EXPECT_FALSE(device.isOpen());
+  }
+  EXPECT_EQ(mixer.PlayedFrames(), static_cast<double>(mixer.framesMixed())) << "closed: back to the mixed count";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "MixTestUtil.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/PlayHead.h"
 
 namespace {
 
@@ -228,6 +229,79 @@ TEST(AudioSourceLifetime, SourcesComeAndGoWhileTheDeviceThreadMixes) {
   done = true;
   device.join();
   EXPECT_EQ(mixer.sourceCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The song's position is read off the device's play position through the source's
+// steady stretch: from its first mixed frame, at its pace, until something moves it.
+TEST_F(AudioSourceTest, ThePositionAtAMixerFrameFollowsTheSteadyStretch) {
+  source.SetClip(Constant(0.1f, 48000 * 2, 2, 48000));
+  double t = -1;
+  EXPECT_FALSE(source.TimeAtMixerFrame(0, t)) << "stopped";
+  MixFrames(mixer, 100);
+  source.SetTime(0.5);
+  source.Play();
+  EXPECT_FALSE(source.TimeAtMixerFrame(100, t)) << "not mixed yet";
+  MixFrames(mixer, 480);
+  ASSERT_TRUE(source.TimeAtMixerFrame(100, t));
+  EXPECT_NEAR(t, 0.5, 1e-9);
+  ASSERT_TRUE(source.TimeAtMixerFrame(340.5, t));
+  EXPECT_NEAR(t, 0.5 + 240.5 / 48000, 1e-9);
+  ASSERT_TRUE(source.TimeAtMixerFrame(1060, t)) << "ahead of the mix, at the same pace";
+  EXPECT_NEAR(t, 0.52, 1e-9);
+  EXPECT_FALSE(source.TimeAtMixerFrame(99, t)) << "before the stretch";
+  EXPECT_FALSE(source.TimeAtMixerFrame(100 + 1.5 * 48000 + 1, t)) << "past the clip's end";
+  source.SetPitch(1.0f);  // no change, no break
+  EXPECT_TRUE(source.TimeAtMixerFrame(580, t));
+}
+
+struct BreakCase {
+  const char* what;
+  void (*act)(engine::AudioSource&);
+};
+
+TEST_F(AudioSourceTest, AnythingThatMovesThePositionStartsANewStretch) {
+  const BreakCase cases[] = {
+      {"SetTime", [](engine::AudioSource& s) { s.SetTime(0.7); }},
+      {"SetTimeSamples", [](engine::AudioSource& s) { s.SetTimeSamples(4800); }},
+      {"SetPitch", [](engine::AudioSource& s) { s.SetPitch(1.5f); }},
+      {"Pause and UnPause", [](engine::AudioSource& s) { s.Pause(); s.UnPause(); }},
+      {"Play again", [](engine::AudioSource& s) { s.Play(); }},
+  };
+  for (const BreakCase& c : cases) {
+    source.SetClip(Constant(0.1f, 48000 * 2, 2, 48000));
+    source.Play();
+    MixFrames(mixer, 480);
+    c.act(source);
+    const double at = static_cast<double>(mixer.framesMixed());
+    const double before = source.time();
+    double t = -1;
+    EXPECT_FALSE(source.TimeAtMixerFrame(at, t)) << c.what;
+    MixFrames(mixer, 480);
+    ASSERT_TRUE(source.TimeAtMixerFrame(at, t)) << c.what;
+    EXPECT_NEAR(t, before, 1e-9) << c.what;
+    EXPECT_FALSE(source.TimeAtMixerFrame(at - 1, t)) << c.what;
+  }
+}
+
+TEST(PlayHeadTest, MovesOnFromEachPullUpToTheBufferEndAndNeverBack) {
+  using namespace std::chrono_literals;
+  engine::PlayHead head;
+  head.Reset(48000, 1000);
+  const auto t0 = engine::PlayHead::Clock::now();
+  EXPECT_EQ(head.PlayedFrames(t0), 1000.0) << "before any pull: where the mixer stood";
+  head.OnPull(1000, 480, t0);
+  EXPECT_NEAR(head.PlayedFrames(t0 + 5ms), 1240.0, 1e-6);
+  EXPECT_NEAR(head.PlayedFrames(t0 + 50ms), 1480.0, 1e-6) << "a late pull holds it at the buffer's end";
+  head.OnPull(1480, 480, t0 + 60ms);
+  EXPECT_NEAR(head.PlayedFrames(t0 + 61ms), 1528.0, 1e-6);
+  head.OnPull(1960, 480, t0 + 62ms);  // a fast device pulls early: a step forward
+  EXPECT_NEAR(head.PlayedFrames(t0 + 62ms), 1960.0, 1e-6);
+  EXPECT_GE(head.PlayedFrames(t0 + 61ms), 1960.0) << "never back";
+  EXPECT_EQ(head.pulls(), 3);
 }
 
 }  // namespace

@@ -327,6 +327,8 @@ TEST(BackKeyTest, ClosesWhatIsOnTopAndOnlyTheBareMenuAsksToQuit) {
   EXPECT_EQ(h.Stored().money, kept) << "what the player had is in the store before the game goes";
 }
 
+// Outside the menu the back key never reaches the rate prompt or the quit question (in a
+// run it pauses).
 TEST(BackKeyTest, TheQuitQuestionIsOnlyTheMenus) {
   GameHarness h(Unsteered());
   h.Launch();
@@ -341,9 +343,11 @@ TEST(BackKeyTest, TheQuitQuestionIsOnlyTheMenus) {
   ASSERT_EQ(h.State(), UIState::LOADINGGAME);
   pressAndCheck("LOADINGGAME");
   ASSERT_TRUE(h.RunUntilState(UIState::PREPLAY, 10.0));
-  pressAndCheck("PREPLAY");
   ASSERT_TRUE(h.StartRun());
   pressAndCheck("PLAY");
+  EXPECT_EQ(h.State(), UIState::PAUSE);
+  pressAndCheck("PAUSE");
+  ASSERT_TRUE(h.RunUntilState(UIState::PLAY, 5.0));
   ASSERT_TRUE(h.RunUntilState(UIState::GAMEOVER, 10.0));
   pressAndCheck("GAMEOVER");
   h.RunFor(1.0);

@@ -104,13 +104,20 @@ TEST_F(GameCoreTest, TheControllerReactsToTheScreenStateItCaresAbout) {
   EXPECT_EQ(core->gameState, GameState::Prepare);
   EXPECT_TRUE(core->gameCamera->activeSelf());
 
-  for (UIState quiet : {UIState::NONE, UIState::INIT, UIState::LOADINGGAME, UIState::PAUSE, UIState::PREGAMEOVER,
+  for (UIState quiet : {UIState::NONE, UIState::INIT, UIState::LOADINGGAME, UIState::PREGAMEOVER,
                         UIState::COMPLETE, UIState::REBORN}) {
     UIManager::SetState(quiet);
     EXPECT_EQ(core->gameState, GameState::Prepare) << tovo::ToString(quiet);
     EXPECT_EQ(core->allBeats.size(), 3u) << tovo::ToString(quiet);
   }
 
+  UIManager::SetState(UIState::PLAY);
+  EXPECT_EQ(core->gameState, GameState::Playing);
+  EXPECT_EQ(player->currentIndex, 1);
+
+  // A pause holds the run; coming back from it goes on mid-hop instead of taking off again.
+  UIManager::SetState(UIState::PAUSE);
+  EXPECT_EQ(core->gameState, GameState::Paused);
   UIManager::SetState(UIState::PLAY);
   EXPECT_EQ(core->gameState, GameState::Playing);
   EXPECT_EQ(player->currentIndex, 1);
@@ -196,6 +203,49 @@ TEST_F(GameCoreTest, RestartAndContinueReplayTheSameLevelAndANewSongRebuildsIt) 
   UIManager::SetState(UIState::IDLE);
   ASSERT_TRUE(Arm(TickSong("other", 30, 0.4), 13));
   EXPECT_EQ(core->allBeats.size(), 5u * 29 + 1 - 0);
+}
+
+// A continue resumes on the tile last landed on, which scored when it was landed on
+// before the fall; and it re-centres that tile only for itself: a restart plays the
+// level as it was built.
+TEST_F(GameCoreTest, AContinueDoesNotScoreItsFirstTileAgainAndARestartPlaysTheLevelAsBuilt) {
+  auto song = TickSong("ticks", 20, 0.5);
+  ASSERT_TRUE(Arm(song, 11));
+  struct Laid {
+    int lane;
+    float pointX, speedMove;
+  };
+  std::vector<Laid> built;
+  for (auto& t : core->allBeats) built.push_back({t->lane, t->pointX, t->speedMove});
+
+  Step(20);  // the tiles ahead are out, the start tile too
+  GameCore::TouchHandle({});
+  GameCore::IsDebug = true;
+  RunFor(3.1);
+  GameCore::IsDebug = false;
+  player->Die(false);
+  const int from = GameCore::rebornIndex;
+  ASSERT_GE(from, 4);
+  const int score = UIManager::GetScore();
+  EXPECT_EQ(score, from + 1);  // the start tile and every one up to `from`
+
+  ASSERT_TRUE(Replay(true));
+  GameCore::TouchHandle({});  // lands on tile `from` again
+  RunFor(0.3);
+  EXPECT_EQ(UIManager::GetScore(), score);
+  GameCore::IsDebug = true;
+  RunUntil([&] { return player->currentIndex > from + 1; }, 2);
+  GameCore::IsDebug = false;
+  EXPECT_EQ(UIManager::GetScore(), score + 1);
+  player->Die(false);
+
+  ASSERT_TRUE(Replay(false));
+  ASSERT_EQ(core->allBeats.size(), built.size());
+  for (size_t i = 0; i < built.size(); ++i) {
+    EXPECT_EQ(core->allBeats[i]->lane, built[i].lane) << i;
+    EXPECT_EQ(core->allBeats[i]->pointX, built[i].pointX) << i;
+    EXPECT_EQ(core->allBeats[i]->speedMove, built[i].speedMove) << i;
+  }
 }
 
 // A continue in a later loop: the song restarts at every loop's end, so the music starts

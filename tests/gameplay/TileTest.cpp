@@ -154,21 +154,26 @@ TEST_F(TileTest, AtTheGameOverTilesStopSlidingAndNoneIsSpawned) {
   EXPECT_EQ(plane->currPlaneIndex, spawned);
 }
 
-TEST_F(TileTest, TheScoreRisesTwoTenthsAfterEachLandingNotAtIt) {
+// A landing is the run's point at once (a run ending on it still counts it); the HUD
+// shows it as the tile's flash ends, 0.2 s later.
+TEST_F(TileTest, TheHudCountsEachLandingTwoTenthsAfterIt) {
   HandLevel({2, 2, 2, 2});
   ArmHandLevel();
   Step(10);
   GameCore::TouchHandle({});  // lands on the start tile
-  RunFor(0.15);
-  EXPECT_EQ(UIManager::GetScore(), 0);
-  RunFor(0.1);
   EXPECT_EQ(UIManager::GetScore(), 1);
+  RunFor(0.15);
+  EXPECT_EQ(hud->score, 0);
+  RunFor(0.1);
+  EXPECT_EQ(hud->score, 1);
   RunFor(0.27);  // the landing on tile 1, 0.5 s in
   EXPECT_EQ(player->currentIndex, 2);
-  EXPECT_EQ(UIManager::GetScore(), 1);
+  EXPECT_EQ(UIManager::GetScore(), 2);
+  EXPECT_EQ(hud->score, 1);
   RunFor(0.15);
-  EXPECT_EQ(UIManager::GetScore(), 1);
+  EXPECT_EQ(hud->score, 1);
   RunFor(0.1);
+  EXPECT_EQ(hud->score, 2);
   EXPECT_EQ(UIManager::GetScore(), 2);
 }
 

@@ -25,6 +25,14 @@ class AudioDevice {
   double latencySeconds() const {
     return sampleRate() > 0 ? static_cast<double>(bufferFrames()) / sampleRate() : 0.0;
   }
+
+  // Where the listener has got to in the mixer's output, in mixer frames (fractions
+  // included): the frames handed to the output, carried forward between pulls by the
+  // clock the device plays on. Any thread; never goes back while the device is open.
+  virtual double PlayedFrames() const = 0;
+  // How long what is played takes to reach the ear: the output latency the game
+  // assumes until the player sets one. A buffer's worth for a real output.
+  virtual double outputLatencySeconds() const { return latencySeconds(); }
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioSource.h"
 
 namespace engine {
@@ -16,7 +17,7 @@ void AudioMixer::Mix(float* out, int frames) {
   if (out == nullptr || frames <= 0) return;
   std::lock_guard lock(mutex_);
   std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
-  for (AudioSource* source : sources_) source->MixInto(out, frames, sampleRate_);
+  for (AudioSource* source : sources_) source->MixInto(out, frames, sampleRate_, framesMixed_);
   if (masterVolume_ != 1.0f) {
     for (int i = 0; i < 2 * frames; ++i) out[i] *= masterVolume_;
   }
@@ -52,6 +53,25 @@ int64_t AudioMixer::framesMixed() const {
 int AudioMixer::sourceCount() const {
   std::lock_guard lock(mutex_);
   return static_cast<int>(sources_.size());
+}
+
+void AudioMixer::SetDevice(const AudioDevice* device, const AudioDevice* leaving) {
+  if (device == nullptr && leaving != nullptr) {
+    const AudioDevice* expected = leaving;
+    device_.compare_exchange_strong(expected, nullptr);
+    return;
+  }
+  device_.store(device);
+}
+
+double AudioMixer::PlayedFrames() const {
+  const AudioDevice* device = device_.load();
+  return device ? device->PlayedFrames() : static_cast<double>(framesMixed());
+}
+
+double AudioMixer::outputLatencySeconds() const {
+  const AudioDevice* device = device_.load();
+  return device ? device->outputLatencySeconds() : 0.0;
 }
 
 void AudioMixer::Register(AudioSource* source) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -8,6 +9,7 @@
 
 namespace engine {
 
+class AudioDevice;
 class AudioSource;
 
 // Sums every live AudioSource into interleaved stereo float at the device rate.
@@ -34,6 +36,14 @@ class AudioMixer {
   int64_t framesMixed() const;
   int sourceCount() const;
 
+  // The device that pulls from this mixer, set by the device as it opens and cleared
+  // as it closes (`leaving`: only when it is still the one set).
+  void SetDevice(const AudioDevice* device, const AudioDevice* leaving = nullptr);
+  // Where the listener is in this mixer's output (AudioDevice::PlayedFrames), the
+  // mixed count when no device pulls; and what the device's output adds on top.
+  double PlayedFrames() const;
+  double outputLatencySeconds() const;
+
  private:
   friend class AudioSource;
 
@@ -46,6 +56,7 @@ class AudioMixer {
   int sampleRate_;
   float masterVolume_ = 1.0f;
   int64_t framesMixed_ = 0;
+  std::atomic<const AudioDevice*> device_{nullptr};
 };
 
 }  // namespace engine

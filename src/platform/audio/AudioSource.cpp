@@ -32,6 +32,7 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
   clip_.swap(clip);
   position_ = 0;
   state_ = State::Stopped;
+  BreakStretch();
   lock.unlock();
   // The previous clip, if this was its last holder, is freed here, outside the lock.
 }
@@ -41,6 +42,7 @@ void AudioSource::Play() {
   if (state_ == State::Playing) position_ = 0;
   state_ = State::Playing;
   shotsPaused_ = false;
+  BreakStretch();
 }
 
 void AudioSource::Stop() {
@@ -49,18 +51,21 @@ void AudioSource::Stop() {
   position_ = 0;
   for (Voice& v : shots_) v.active = false;
   shotsPaused_ = false;
+  BreakStretch();
 }
 
 void AudioSource::Pause() {
   std::lock_guard lock(mixer_.mutex_);
   if (state_ == State::Playing) state_ = State::Paused;
   shotsPaused_ = true;
+  BreakStretch();
 }
 
 void AudioSource::UnPause() {
   std::lock_guard lock(mixer_.mutex_);
   if (state_ == State::Paused) state_ = State::Playing;
   shotsPaused_ = false;
+  BreakStretch();
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
@@ -98,6 +103,7 @@ void AudioSource::SetTime(double seconds) {
   const double end = static_cast<double>(clip_->frames());
   position_ = static_cast<uint64_t>(
       std::llround(std::min(frames, end) * static_cast<double>(VoiceRenderer::kOne)));
+  BreakStretch();
 }
 
 int64_t AudioSource::timeSamples() const {
@@ -110,6 +116,7 @@ void AudioSource::SetTimeSamples(int64_t frame) {
   if (!clip_) return;
   const int64_t clamped = std::clamp<int64_t>(frame, 0, clip_->frames());
   position_ = static_cast<uint64_t>(clamped) << VoiceRenderer::kFractionBits;
+  BreakStretch();
 }
 
 float AudioSource::pitch() const {
@@ -119,7 +126,9 @@ float AudioSource::pitch() const {
 
 void AudioSource::SetPitch(float pitch) {
   std::lock_guard lock(mixer_.mutex_);
-  pitch_ = Limit(pitch, kMaxPitch);
+  const float limited = Limit(pitch, kMaxPitch);
+  if (limited != pitch_) BreakStretch();
+  pitch_ = limited;
 }
 
 float AudioSource::volume() const {
@@ -153,14 +162,38 @@ int AudioSource::oneShotsPlaying() const {
       std::count_if(shots_.begin(), shots_.end(), [](const Voice& v) { return v.active; }));
 }
 
-void AudioSource::MixInto(float* out, int frames, int deviceRate) {
+bool AudioSource::TimeAtMixerFrame(double frame, double& seconds) const {
+  std::lock_guard lock(mixer_.mutex_);
+  if (state_ != State::Playing || !clip_ || stretchFrame_ < 0 || !(frame >= static_cast<double>(stretchFrame_))) {
+    return false;
+  }
+  const double step = static_cast<double>(stretchStep_) / static_cast<double>(VoiceRenderer::kOne);
+  double at = static_cast<double>(stretchPosition_) / static_cast<double>(VoiceRenderer::kOne) +
+              (frame - static_cast<double>(stretchFrame_)) * step;
+  const double length = static_cast<double>(clip_->frames());
+  if (loop_ && length > 0) {
+    at = std::fmod(at, length);
+  } else if (at >= length) {
+    return false;  // the clip has run out by then
+  }
+  seconds = at / clip_->frequency();
+  return true;
+}
+
+void AudioSource::MixInto(float* out, int frames, int deviceRate, int64_t firstFrame) {
   if (state_ == State::Playing && clip_) {
     const uint64_t step = VoiceRenderer::Step(pitch_, clip_->frequency(), deviceRate);
     if (step > 0) {
+      if (stretchFrame_ < 0 || step != stretchStep_) {
+        stretchFrame_ = firstFrame;
+        stretchPosition_ = position_;
+        stretchStep_ = step;
+      }
       const int done = VoiceRenderer::Render(*clip_, position_, step, loop_, volume_, out, frames);
       if (done < frames) {
         state_ = State::Stopped;
         position_ = 0;
+        BreakStretch();
       }
     }
   }

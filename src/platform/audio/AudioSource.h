@@ -28,6 +28,7 @@ class AudioSource {
   AudioSource(const AudioSource&) = delete;
   AudioSource& operator=(const AudioSource&) = delete;
 
+  AudioMixer& mixer() const { return mixer_; }
   std::shared_ptr<AudioClip> clip() const;
   // Stops what was playing and rewinds: a new clip always starts from its beginning.
   void SetClip(std::shared_ptr<AudioClip> clip);
@@ -61,6 +62,13 @@ class AudioSource {
 
   // True while the clip plays (not counting one-shots, not while paused).
   bool isPlaying() const;
+
+  // The clip's play position, in seconds, at mixer output frame `frame` (a fraction of
+  // a frame is fine, and so is a frame not mixed yet): known only within the stretch
+  // the clip has played steadily since it was last started, moved, re-pitched or
+  // resumed, from its first mixed frame on. False before that stretch, past the end of
+  // a clip that does not loop, or while the clip is not playing. This is how the song's position is read off the device's.
+  bool TimeAtMixerFrame(double frame, double& seconds) const;
   int oneShotsPlaying() const;
 
  private:
@@ -75,8 +83,11 @@ class AudioSource {
     bool active = false;
   };
 
-  // Called by the mixer with its lock held; adds this source into `out`.
-  void MixInto(float* out, int frames, int deviceRate);
+  // Called by the mixer with its lock held; adds this source into `out`, whose first
+  // frame is mixer output frame `firstFrame`.
+  void MixInto(float* out, int frames, int deviceRate, int64_t firstFrame);
+  // The position jumped or its speed changed: the steady stretch starts again at the next mix.
+  void BreakStretch() { stretchFrame_ = -1; }
 
   AudioMixer& mixer_;
   std::shared_ptr<AudioClip> clip_;
@@ -86,6 +97,10 @@ class AudioSource {
   float pitch_ = 1.0f;
   float volume_ = 1.0f;
   bool loop_ = false;
+  // The steady stretch: mixer frame and clip position where it began, and its step.
+  int64_t stretchFrame_ = -1;
+  uint64_t stretchPosition_ = 0;
+  uint64_t stretchStep_ = 0;
   std::array<Voice, kMaxOneShots> shots_{};
   // The device thread never drops the last reference to a clip: that stays here.
   std::array<std::shared_ptr<AudioClip>, kMaxOneShots> shotClips_{};

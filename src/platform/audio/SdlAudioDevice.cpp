@@ -10,9 +10,12 @@ namespace engine {
 SdlAudioDevice::~SdlAudioDevice() { Close(); }
 
 void SdlAudioDevice::Callback(void* user, uint8_t* stream, int length) {
-  auto* mixer = static_cast<AudioMixer*>(user);
+  auto* self = static_cast<SdlAudioDevice*>(user);
   const int frames = length / static_cast<int>(2 * sizeof(float));
-  mixer->Mix(reinterpret_cast<float*>(stream), frames);
+  // Only this thread mixes, so the count read here is where this buffer starts.
+  const int64_t first = self->mixer_->framesMixed();
+  self->mixer_->Mix(reinterpret_cast<float*>(stream), frames);
+  self->playHead_.OnPull(first, frames);
 }
 
 bool SdlAudioDevice::TryOpen(AudioMixer& mixer, std::string& error) {
@@ -26,7 +29,8 @@ bool SdlAudioDevice::TryOpen(AudioMixer& mixer, std::string& error) {
   want.channels = 2;
   want.samples = kWantedFrames;
   want.callback = &SdlAudioDevice::Callback;
-  want.userdata = &mixer;
+  mixer_ = &mixer;
+  want.userdata = this;
   SDL_AudioSpec have{};
   // Only the buffer size may differ: SDL converts rate and format for us.
   const SDL_AudioDeviceID id =
@@ -39,6 +43,8 @@ bool SdlAudioDevice::TryOpen(AudioMixer& mixer, std::string& error) {
   device_ = id;
   rate_ = have.freq;
   frames_ = have.samples;
+  playHead_.Reset(rate_, mixer.framesMixed());
+  mixer.SetDevice(this);
   const char* driver = SDL_GetCurrentAudioDriver();
   driver_ = driver ? driver : "unknown";
   return true;
@@ -77,6 +83,7 @@ bool SdlAudioDevice::Open(AudioMixer& mixer) {
 void SdlAudioDevice::Close() {
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);
+  if (mixer_) mixer_->SetDevice(nullptr, this);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   device_ = 0;
   frames_ = 0;

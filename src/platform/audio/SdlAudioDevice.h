@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/PlayHead.h"
 
 namespace engine {
 
@@ -24,11 +25,14 @@ class SdlAudioDevice : public AudioDevice {
   int sampleRate() const override { return rate_; }
   int bufferFrames() const override { return frames_; }
   std::string driverName() const override { return driver_; }
+  double PlayedFrames() const override { return playHead_.PlayedFrames(); }
 
  private:
   bool TryOpen(AudioMixer& mixer, std::string& error);
   static void Callback(void* user, uint8_t* stream, int length);
 
+  AudioMixer* mixer_ = nullptr;
+  PlayHead playHead_;
   uint32_t device_ = 0;
   int rate_ = kRate;
   int frames_ = 0;

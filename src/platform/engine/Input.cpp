@@ -13,6 +13,8 @@ bool Input::GetKey(Key k) { return S().held[I(k)]; }
 bool Input::GetKeyDown(Key k) { return S().pressed[I(k)]; }
 bool Input::GetKeyUp(Key k) { return S().released[I(k)]; }
 Vector2 Input::mousePosition() { return S().mouse; }
+bool Input::FocusLost() { return S().focusLost; }
+void Input::SetFocusLost() { S().focusLost = true; }
 
 void Input::SetKey(Key k, bool down) {
   auto& s = S();

@@ -8,7 +8,7 @@
 
 namespace engine {
 
-enum class Key : uint8_t { Escape, Left, Right, Up, Down, A, D, Space, Return, F11, Count };
+enum class Key : uint8_t { Escape, Left, Right, Up, Down, A, D, Space, Return, F11, P, Count };
 
 enum class PointerPhase : uint8_t { Down, Move, Up, Wheel };
 
@@ -27,10 +27,13 @@ class Input {
   static bool GetKeyDown(Key k);  // went down since the last frame
   static bool GetKeyUp(Key k);
   static Vector2 mousePosition();
+  // The window lost the keyboard focus or was minimised since the last frame.
+  static bool FocusLost();
 
   // Feeding, from the window's event pump or a test.
   static void SetKey(Key k, bool down);
   static void PushPointer(const PointerEvent& e);
+  static void SetFocusLost();
 
   // Engine side.
   struct State {
@@ -40,6 +43,7 @@ class Input {
     std::vector<PointerEvent> pending;   // fed since the last frame
     std::vector<PointerEvent> current;   // being routed this frame
     Vector2 mouse{};
+    bool focusLost = false;
     State() {
       pending.reserve(64);
       current.reserve(64);
@@ -52,6 +56,7 @@ class Input {
       pressed.fill(false);
       released.fill(false);
       current.clear();
+      focusLost = false;
     }
   };
 };

@@ -30,6 +30,7 @@ bool MapKey(SDL_Keycode code, Key& key) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER: key = Key::Return; return true;
     case SDLK_F11: key = Key::F11; return true;
+    case SDLK_p: key = Key::P; return true;
     default: return false;
   }
 }
@@ -138,6 +139,10 @@ bool Window::PumpEvents() {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+        if ((e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) &&
+            Engine::HasCurrent()) {
+          Input::SetFocusLost();
+        }
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
