@@ -25,6 +25,7 @@
 #include "rewards/UIDailyReward.h"
 #include "rewards/UIGiftManager.h"
 #include "ui/InterstitialPacing.h"
+#include "ui/UIAudioOffset.h"
 #include "ui/UIBase.h"
 #include "ui/UIGameMenu.h"
 #include "ui/UIGameOver.h"
@@ -119,6 +120,7 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   s.gameOver = UIGameOver::Build(root);
   UIGiftManager* gifts = UIGiftManager::Build(overlay);
   UISettingManager* settings = UISettingManager::Build(overlay);
+  UIAudioOffset::Build(overlay);
   s.dailyReward = UIDailyReward::Build(overlay);
   UIPause* pause = UIPause::Build(overlay);
   UILoading* loading = UILoading::Build(overlay);

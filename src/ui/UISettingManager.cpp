@@ -13,6 +13,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIImage.h"
+#include "ui/UIAudioOffset.h"
 #include "ui/UIBase.h"
 #include "ui/UIFactory.h"
 #include "ui/UIManager.h"
@@ -27,7 +28,7 @@ void UISettingManager::Start() {
 }
 
 void UISettingManager::OnEnable() {
-  data = {{1, "SOUND"}, {2, "MUSIC"}, {3, "LANGUAGE"}, {4, "RATE"}, {5, "SHARE"}, {6, "Own songs"}};
+  data = {{1, "SOUND"}, {2, "MUSIC"}, {3, "LANGUAGE"}, {4, "RATE"}, {5, "SHARE"}, {6, "Own songs"}, {7, "Audio offset"}};
   if (versionTxt) versionTxt->SetText(std::string("Tovo-") + engine::kVersion);
   if (scroller) scroller->ReloadData();
   shareRoutine.Reset();
@@ -71,6 +72,13 @@ void UISettingManager::CellButtonReceiveClicked(int id) {
     GameSetting::ChangeOwnSongs();
   } else if (name == "RATE") {
     UIRateUs::DOShow(-1);
+  } else if (name == "Audio offset") {
+    if (UIAudioOffset* panel = UIAudioOffset::instance) {
+      panel->onClosed = [this] {
+        if (scroller) scroller->ReloadData();
+      };
+      panel->Show();
+    }
   } else if (name == "SHARE") {
     UIToast::Log("In processing. Please wait a minute.", 1.0f);
     // One share per opening of the screen, however often the row is tapped.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/GameSetting.h"
+#include "ui/UIAudioOffset.h"
 #include "gameplay/SpriteManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Button.h"
@@ -29,6 +30,7 @@ const char* FrameOf(const std::string& name) {
   if (name == "RATE") return "Rate";
   if (name == "SHARE") return "Share";
   if (name == "Own songs") return "Music";
+  if (name == "Audio offset") return "Music";
   return "Purple";
 }
 
@@ -55,6 +57,8 @@ void UISettingView::SetDetail() {
     detailTxt->SetText(GameSetting::GetSoundString());
   } else if (name == "Own songs") {
     detailTxt->SetText(GameSetting::GetOwnSongsString());
+  } else if (name == "Audio offset") {
+    detailTxt->SetText(UIAudioOffset::ValueText());
   }
 }
 

@@ -20,7 +20,7 @@ namespace {
 using tovo::GameSetting;
 using tovo::UISettingView;
 
-enum Line { SOUND, MUSIC, LANGUAGE, RATE, SHARE, OWN_SONGS };
+enum Line { SOUND, MUSIC, LANGUAGE, RATE, SHARE, OWN_SONGS, AUDIO_OFFSET };
 
 class SettingScreenTest : public MenuFixture {
  protected:
@@ -64,7 +64,7 @@ class SettingScreenTest : public MenuFixture {
   tovo::UISettingManager* screen = nullptr;
 };
 
-TEST_F(SettingScreenTest, SixRowsWithTheirCaptionsValuesAndFrames) {
+TEST_F(SettingScreenTest, TheRowsWithTheirCaptionsValuesAndFrames) {
   struct Expected {
     int id;
     const char* caption;
@@ -74,10 +74,15 @@ TEST_F(SettingScreenTest, SixRowsWithTheirCaptionsValuesAndFrames) {
   const Expected rows[] = {
       {1, "SOUND", "Sound", "ON"},      {2, "MUSIC", "Music", "ON"}, {3, "LANGUAGE", "Language", "ENGLISH"},
       {4, "RATE", "Rate", ""},          {5, "SHARE", "Share", ""},  {6, "OWN SONGS", "Music", "Beats"},
+      {7, "AUDIO OFFSET", "Music", "AUTO 0 ms"},
   };
-  ASSERT_EQ(screen->scroller->NumberOfCells(), 6);
-  for (int i = 0; i < 6; ++i) {
+  ASSERT_EQ(screen->scroller->NumberOfCells(), 7);
+  for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);
+    if (i == 6) {  // below the fold: the list scrolls to it
+      screen->scroller->ScrollToIndex(6, 0.0f, engine::Ease::Linear);
+      for (int f = 0; f < 3; ++f) engine.Tick();
+    }
     UISettingView* cell = Cell(static_cast<Line>(i));
     ASSERT_NE(cell, nullptr);
     ASSERT_TRUE(cell->data.has_value());
