@@ -127,6 +127,9 @@ void Window::ToggleFullscreen() {
     return;
   }
   fullscreen_ = want;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  Log::Format("Full screen {} ({}x{})", want ? "on" : "off", w, h);
 }
 
 bool Window::PumpEvents() {
