@@ -120,7 +120,7 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   s.gameOver = UIGameOver::Build(root);
   UIGiftManager* gifts = UIGiftManager::Build(overlay);
   UISettingManager* settings = UISettingManager::Build(overlay);
-  UIAudioOffset::Build(overlay);
+  UIAudioOffset* audioOffset = UIAudioOffset::Build(overlay);
   s.dailyReward = UIDailyReward::Build(overlay);
   UIPause* pause = UIPause::Build(overlay);
   UILoading* loading = UILoading::Build(overlay);
@@ -145,6 +145,8 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
       {"rate prompt", [rate] { return rate->isShowing; }, [rate] { rate->Hide(); }},
       // The daily reward's only way out is its claim: closing it takes the day's coins.
       {"daily reward", [daily] { return daily->IsOpen(); }, [daily] { daily->btnClaim_OnClick(); }},
+      {"audio offset", [audioOffset] { return audioOffset->gameObject()->activeInHierarchy(); },
+       [audioOffset] { audioOffset->CloseBtn_OnClick(); }},
       {"settings", [settings] { return settings->gameObject()->activeInHierarchy(); },
        [settings] { settings->CloseBtn_OnClick(); }},
       {"gifts", [gifts] { return gifts->gameObject()->activeInHierarchy(); }, [gifts] { gifts->CloseBtn_OnClick(); }},
