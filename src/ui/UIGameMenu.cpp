@@ -54,7 +54,8 @@ UIGameMenu* UIGameMenu::Build(engine::RectTransform* canvas) {
   hud->uiBase = base;
   hud->scoreTxt = UIFactory::Label("Score", root, "0", 110, {0.5f, 1.0f}, {0, -150}, {500, 140},
                                    UIFactory::Palette::Text, engine::TextAlign::Center, true);
-  hud->hintTxt = UIFactory::Label("Hint", root, "", 28, {0.5f, 0.0f}, {0, 160}, {680, 50}, UIFactory::Palette::SoftText);
+  // Below the ball, so it never hides the start tile.
+  hud->hintTxt = UIFactory::Label("Hint", root, "", 28, {0.5f, 0.0f}, {0, 60}, {680, 50}, UIFactory::Palette::SoftText);
   return hud;
 }
 
