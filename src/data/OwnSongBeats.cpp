@@ -122,10 +122,14 @@ void OwnSongBeats::Stop() {
 }
 
 void OwnSongBeats::Flush() {
-  std::deque<std::string> lines;
+  // Asked every frame: a deque allocates as it is made, so none is made for nothing.
   {
     std::lock_guard lock(shared_->mutex);
     if (shared_->log.empty()) return;
+  }
+  std::deque<std::string> lines;
+  {
+    std::lock_guard lock(shared_->mutex);
     lines.swap(shared_->log);
   }
   for (const std::string& line : lines) engine::Log::Write(line);

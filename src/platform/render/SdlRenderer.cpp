@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/engine/Log.h"
 #include "platform/render/ScreenMesher.h"
@@ -358,7 +359,7 @@ const TextCache::Entry* SdlRenderer::Rasterise(std::string_view text, int raster
   ++stats_.textRenders;
   // A text that cannot be drawn is cached too, so it is not retried every frame.
   TextCache::Key key{text, rasterPx, wrapPx, static_cast<int>(align), bold};
-  return textCache_.Insert(key, entry, frame_);
+  return textCache_.Insert(key, std::move(entry), frame_);
 }
 
 const TextCache::Entry* SdlRenderer::Lookup(std::string_view text, int rasterPx, float boxWidth, float drawScale,
