@@ -228,6 +228,11 @@ void UIManager::EnterIdle(UIState o) {
     }
   }
   if (uiMainMenu) uiMainMenu->Show();
+  if (!toldCannotSave_ && engine::PlayerPrefs::CannotSave()) {
+    toldCannotSave_ = true;
+    engine::Log::Write("Progress will not be saved: the data folder cannot be written");
+    UIToast::Log("Progress will not be saved: the data folder cannot be written", 5);
+  }
   if (uiGameMenu && uiGameMenu->uiBase) uiGameMenu->uiBase->Hide(false, true);
   if (uiGameOver) uiGameOver->Hide(false, true);
   if (uiGift) uiGift->Hide(false, true);

@@ -68,12 +68,16 @@ TEST_P(DamagedStorage, GameStartsSaysSoAndKeepsWhatItCan) {
   c.damage(db);
 
   // Root writes through any file mode; the read-only case runs the game as a plain user.
-  const bool readOnly = std::string(c.name) == "ReadOnly";
+  const bool readOnly = std::string(c.name).rfind("ReadOnly", 0) == 0;
+  const bool folderReadOnly = std::string(c.name) == "ReadOnlyFolder";
   int asUser = -1;
   if (readOnly && geteuid() == 0) {
     asUser = kNobody;
     fs::permissions(dir, fs::perms::all);
   }
+  const auto readAndEnter = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  if (folderReadOnly) fs::permissions(dir, readAndEnter);
   const std::string before = ReadAll(db);
 
   GameProcess game;
@@ -82,6 +86,7 @@ TEST_P(DamagedStorage, GameStartsSaysSoAndKeepsWhatItCan) {
                           "--data-dir", dir.string()},
                          out, asUser));
   const int code = game.Wait(60);
+  if (folderReadOnly) fs::permissions(dir, fs::perms::all);
   const std::string output = ReadAll(out);
   // The song asked for is not in the list: the game reached the menu to find that out.
   EXPECT_EQ(code, 1) << output.substr(0, 3000);
@@ -94,6 +99,7 @@ TEST_P(DamagedStorage, GameStartsSaysSoAndKeepsWhatItCan) {
 
   if (readOnly) {
     EXPECT_EQ(ReadAll(db), before) << "a read-only store was written";
+    EXPECT_NE(output.find("Progress will not be saved"), std::string::npos) << "the player is told, once";
     return;
   }
   // The store the game left behind opens cleanly next time.
@@ -118,7 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const fs::path& db) {
                      fs::permissions(db, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
                    },
-                   "Preferences not saved", true, false}),
+                   "is read-only", true, false},
+        DamageCase{"ReadOnlyFolder",
+                   [](const fs::path& db) {
+                     fs::permissions(db, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+                   },
+                   "is read-only", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -36,6 +36,7 @@ void FillStore(const fs::path& dir) {
 struct DamageCase {
   const char* name;
   std::function<std::string(const std::string& good)> damage;
+  bool nothingReads = true;
 };
 
 class PlayerPrefsDamageTest : public ::testing::TestWithParam<DamageCase> {
@@ -60,7 +61,11 @@ TEST_P(PlayerPrefsDamageTest, DamagedFileIsMovedAsideAndFreshStoreWorks) {
     ASSERT_TRUE(fs::exists(aside)) << aside;
     EXPECT_EQ(ReadAll(aside), damaged);
 
-    EXPECT_FALSE(PlayerPrefs::HasKey("key1"));
+    // Whatever still read was copied into the fresh store; a file that is not a store
+    // at all gives nothing back.
+    if (GetParam().nothingReads) {
+      EXPECT_FALSE(PlayerPrefs::HasKey("key1"));
+    }
     PlayerPrefs::SetInt("fresh", n);
     PlayerPrefs::Close();
     log.Clear();
@@ -77,14 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"Garbage", [](const std::string&) { return std::string(5000, '#') + "not a store"; }},
         DamageCase{"Zeroed", [](const std::string& good) { return std::string(good.size(), '\0'); }},
         DamageCase{"TruncatedToHalf",
-                   [](const std::string& good) { return good.substr(0, good.size() / 2); }},
+                   [](const std::string& good) { return good.substr(0, good.size() / 2); }, false},
         DamageCase{"TruncatedInHeader", [](const std::string& good) { return good.substr(0, 60); }},
         DamageCase{"ScrambledPages",
                    [](const std::string& good) {
                      std::string bad = good;
                      for (size_t i = 4096; i < bad.size(); i += 7) bad[i] = static_cast<char>(0xA5);
                      return bad;
-                   }}),
+                   },
+                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UnusableCase {
@@ -170,6 +176,53 @@ TEST(PlayerPrefsDamageWhileOpenTest, SaveReplacesAFileFoundDamagedWithAllValues)
   EXPECT_FALSE(log.Contains("damaged"));
   EXPECT_EQ(PlayerPrefs::GetInt("late"), 1);
   EXPECT_EQ(PlayerPrefs::GetString("key49"), std::string(200, 'v'));
+  PlayerPrefs::Close();
+}
+
+}  // namespace
+
+namespace {
+
+// One page in the middle of the file goes bad: every entry on the other pages comes back,
+// with its value, in the fresh store that replaces the damaged one.
+TEST(PlayerPrefsSalvageTest, EntriesOffTheBadPageAreCopiedIntoTheFreshStore) {
+  storetest::TempFolder folder;
+  const fs::path dir = folder.Path();
+  const fs::path file = dir / PlayerPrefs::kFileName;
+  FillStore(dir);
+  std::string bytes = ReadAll(file);
+  const size_t page = 4096;
+  const size_t pages = bytes.size() / page;
+  ASSERT_GT(pages, 8u);
+  const size_t bad = pages / 2;
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(bad * page),
+            bytes.begin() + static_cast<std::ptrdiff_t>((bad + 1) * page), '\xa5');
+  WriteAll(file, bytes);
+
+  storetest::LogCapture log;
+  ASSERT_TRUE(PlayerPrefs::Open(dir));
+  EXPECT_TRUE(log.Contains("damaged"));
+  EXPECT_TRUE(log.Contains("recovered"));
+  EXPECT_TRUE(fs::exists(dir / "prefs.db.damaged-1"));
+  int kept = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::string key = "key" + std::to_string(i);
+    if (!PlayerPrefs::HasKey(key)) continue;
+    ++kept;
+    EXPECT_EQ(PlayerPrefs::GetString(key), std::string(200, 'v')) << key;
+  }
+  // 300 entries of about 210 bytes fill some 16 pages: one lost page holds a few dozen.
+  EXPECT_GE(kept, 250);
+  EXPECT_LT(kept, 300);
+  PlayerPrefs::Close();
+
+  // They were written to the fresh store, not only held in memory.
+  log.Clear();
+  ASSERT_TRUE(PlayerPrefs::Open(dir));
+  EXPECT_FALSE(log.Contains("damaged"));
+  int again = 0;
+  for (int i = 0; i < 300; ++i) again += PlayerPrefs::HasKey("key" + std::to_string(i)) ? 1 : 0;
+  EXPECT_EQ(again, kept);
   PlayerPrefs::Close();
 }
 

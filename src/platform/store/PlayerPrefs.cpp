@@ -20,6 +20,7 @@ struct PrefsState {
   PrefsMap values;
   std::unordered_set<std::string> dirty;
   bool clearPending = false;
+  bool folderWanted = false;  // Open(dir) was asked for, so values are meant to last
   std::vector<std::string> logLines;
 };
 
@@ -88,6 +89,9 @@ bool MoveAside(PrefsState& s, const std::filesystem::path& file, const std::stri
   return true;
 }
 
+void SaveLocked(PrefsState& s);
+void MarkChanged(PrefsState& s, const std::string& key);
+
 bool OpenLocked(PrefsState& s, const std::filesystem::path& dataDir) {
   std::error_code ec;
   std::filesystem::create_directories(dataDir, ec);
@@ -107,6 +111,11 @@ bool OpenLocked(PrefsState& s, const std::filesystem::path& dataDir) {
     const PrefsDatabase::OpenResult result = s.db.Open(file, s.values);
     if (result == PrefsDatabase::OpenResult::Ok) {
       s.file = file;
+      if (s.db.IsReadOnly()) {
+        Note(s, fmt::format("Preference store {} is read-only: playing with the saved values, nothing will be "
+                            "saved",
+                            file.string()));
+      }
       if (wasEmpty && attempt == 0) {
         Note(s, fmt::format("Preference store {} was an empty file; starting with no saved values", file.string()));
       }
@@ -115,7 +124,20 @@ bool OpenLocked(PrefsState& s, const std::filesystem::path& dataDir) {
       }
       return true;
     }
-    if (result != PrefsDatabase::OpenResult::Damaged || !MoveAside(s, file, s.db.Error())) break;
+    if (result != PrefsDatabase::OpenResult::Damaged) break;
+    // Most of a damaged file still reads: what does goes into the fresh store.
+    PrefsMap salvaged;
+    const int found = PrefsDatabase::Salvage(file, salvaged);
+    if (!MoveAside(s, file, s.db.Error())) break;
+    if (s.db.Open(file, s.values) != PrefsDatabase::OpenResult::Ok) break;
+    s.file = file;
+    for (auto& [key, value] : salvaged) {
+      MarkChanged(s, key);
+      s.values.insert_or_assign(key, std::move(value));
+    }
+    Note(s, fmt::format("Preference store: recovered {} entries from the damaged file", found));
+    SaveLocked(s);
+    return true;
   }
   Note(s, fmt::format("Preferences kept in memory only: cannot open {}: {}", file.string(),
                       s.db.Error()));
@@ -148,6 +170,8 @@ void RecoverLocked(PrefsState& s) {
 
 void SaveLocked(PrefsState& s) {
   if (!s.clearPending && s.dirty.empty()) return;
+  // Read-only: the changes live on in memory for this run; the open said so once.
+  if (s.db.IsOpen() && s.db.IsReadOnly()) return;
   if (!s.db.IsOpen()) {
     s.dirty.clear();
     s.clearPending = false;
@@ -182,6 +206,7 @@ bool PlayerPrefs::Open(const std::filesystem::path& dataDir) {
   Session s;
   SaveLocked(*s);
   ForgetAll(*s);
+  s->folderWanted = true;
   return OpenLocked(*s, dataDir);
 }
 
@@ -191,12 +216,14 @@ void PlayerPrefs::OpenInMemory() {
   Session s;
   SaveLocked(*s);
   ForgetAll(*s);
+  s->folderWanted = false;
 }
 
 void PlayerPrefs::Close() {
   Session s;
   SaveLocked(*s);
   ForgetAll(*s);
+  s->folderWanted = false;
 }
 
 int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
@@ -257,7 +284,17 @@ void PlayerPrefs::Save() {
 
 bool PlayerPrefs::IsPersistent() {
   Session s;
-  return s->db.IsOpen();
+  return s->db.IsOpen() && !s->db.IsReadOnly();
+}
+
+bool PlayerPrefs::IsReadOnly() {
+  Session s;
+  return s->db.IsOpen() && s->db.IsReadOnly();
+}
+
+bool PlayerPrefs::CannotSave() {
+  Session s;
+  return s->folderWanted && (!s->db.IsOpen() || s->db.IsReadOnly());
 }
 
 }  // namespace engine

@@ -30,9 +30,15 @@ class PlayerPrefs {
   static void DeleteAll();
   static void Save();
 
-  // False while the values live in memory only (never opened, opened in memory, or
-  // the folder was unusable).
+  // False while the values live in memory only (never opened, opened in memory, the
+  // folder was unusable) or the store could only be opened read-only.
   static bool IsPersistent();
+  // The store was opened from a file that cannot be written: the saved values read,
+  // changes stay in memory.
+  static bool IsReadOnly();
+  // A data folder was asked for but nothing will reach it (read-only, or kept in
+  // memory because the folder was unusable): the player should be told.
+  static bool CannotSave();
   static constexpr const char* kFileName = "prefs.db";
 };
 

@@ -1,5 +1,6 @@
 #include "platform/store/PrefsDatabase.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -33,6 +34,45 @@ std::string ColumnText(sqlite3_stmt* stmt, int column) {
   return bytes && size > 0 ? std::string(bytes, static_cast<size_t>(size)) : std::string();
 }
 
+// One row of (key, kind, value) as a stored value; false for a row that is not a valid
+// int or text entry.
+bool ReadRow(sqlite3_stmt* stmt, std::string& key, PrefsValue& value) {
+  const int kind = sqlite3_column_int(stmt, 1);
+  const int type = sqlite3_column_type(stmt, 2);
+  if (kind == kKindInt && type == SQLITE_INTEGER) {
+    const sqlite3_int64 n = sqlite3_column_int64(stmt, 2);
+    if (n < INT_MIN || n > INT_MAX) return false;
+    value.number = static_cast<int>(n);
+  } else if (kind == kKindText && type == SQLITE_TEXT) {
+    value.isText = true;
+    value.text = ColumnText(stmt, 2);
+  } else {
+    return false;
+  }
+  key = ColumnText(stmt, 0);
+  return true;
+}
+
+// A file path as the path part of an SQLite URI: '%', '?' and '#' are escaped.
+std::string UriPath(const std::filesystem::path& file) {
+  std::string out;
+  for (const char c : file.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+      out += kHex[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Rows probed when a damaged file cannot say how many it has.
+constexpr sqlite3_int64 kSalvageProbeLimit = 20000;
+constexpr sqlite3_int64 kSalvageRowLimit = 1000000;
+
 }  // namespace
 
 PrefsDatabase::~PrefsDatabase() { Close(); }
@@ -44,8 +84,16 @@ PrefsDatabase::OpenResult PrefsDatabase::Open(const std::filesystem::path& file,
   skipped_ = 0;
   opening_ = true;
 
+  readOnly_ = false;
+
   const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   bool ok = rc == SQLITE_OK || Fail(rc, "open");
+  // A file we may not write opens read-only by itself; the rest of the set-up would fail on it.
+  if (ok && sqlite3_db_readonly(db_, "main") == 1) {
+    opening_ = false;
+    Close();
+    return OpenReadOnly(file, out);
+  }
   if (ok) {
     sqlite3_extended_result_codes(db_, 1);
     // A second copy of the game holding the lock briefly should not cost us the store.
@@ -64,7 +112,84 @@ PrefsDatabase::OpenResult PrefsDatabase::Open(const std::filesystem::path& file,
   const bool damaged = lastDamage_;
   Close();
   out.clear();
+  if (damaged) return OpenResult::Damaged;
+  // A store that exists but cannot be written to where it lies (a read-only folder has no
+  // room for the write-ahead log's files) still holds the player's values.
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > 0) {
+    const std::string firstError = error_;
+    if (OpenReadOnly(file, out) == OpenResult::Ok) return OpenResult::Ok;
+    error_ = firstError;
+  }
+  return OpenResult::Unavailable;
+}
+
+PrefsDatabase::OpenResult PrefsDatabase::OpenReadOnly(const std::filesystem::path& file, PrefsMap& out) {
+  opening_ = true;
+  bool ok = false;
+  // A write-ahead-log store needs its shared-memory file even to read; in a folder where
+  // that cannot be made, the file is read as it lies (a log a killed game left beside it
+  // cannot be read there either).
+  for (const bool asItLies : {false, true}) {
+    Close();
+    const std::string uri = "file:" + UriPath(file) + (asItLies ? "?mode=ro&immutable=1" : "?mode=ro");
+    const int rc = sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    ok = rc == SQLITE_OK || Fail(rc, "open read-only");
+    if (ok) {
+      sqlite3_extended_result_codes(db_, 1);
+      sqlite3_busy_timeout(db_, 250);
+      ok = CheckIntegrity() && LoadAll(out);
+    }
+    if (ok || lastDamage_) break;
+  }
+  opening_ = false;
+  if (ok) {
+    readOnly_ = true;
+    return OpenResult::Ok;
+  }
+  const bool damaged = lastDamage_;
+  Close();
+  out.clear();
   return damaged ? OpenResult::Damaged : OpenResult::Unavailable;
+}
+
+int PrefsDatabase::Salvage(const std::filesystem::path& file, PrefsMap& out) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return 0;
+  }
+  sqlite3_int64 last = 0;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT max(rowid) FROM prefs", -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW) {
+    last = sqlite3_column_int64(stmt, 0);
+  } else {
+    last = kSalvageProbeLimit;
+  }
+  sqlite3_finalize(stmt);
+  stmt = nullptr;
+  if (last <= 0) last = kSalvageProbeLimit;
+  last = std::min(last, kSalvageRowLimit);
+  int found = 0;
+  // Each row is looked up on its own: a bad page spoils the rows on it, not the scan.
+  if (sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs WHERE rowid = ?1", -1, &stmt, nullptr) == SQLITE_OK) {
+    for (sqlite3_int64 row = 1; row <= last; ++row) {
+      sqlite3_bind_int64(stmt, 1, row);
+      if (sqlite3_step(stmt) == SQLITE_ROW) {
+        std::string key;
+        PrefsValue value;
+        if (ReadRow(stmt, key, value)) {
+          out.insert_or_assign(std::move(key), std::move(value));
+          ++found;
+        }
+      }
+      sqlite3_reset(stmt);
+    }
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return found;
 }
 
 void PrefsDatabase::Close() {
@@ -80,6 +205,10 @@ bool PrefsDatabase::Commit(bool clearFirst, const std::vector<PrefsChange>& chan
   lastDamage_ = false;
   if (!db_) {
     error_ = "store is not open";
+    return false;
+  }
+  if (readOnly_) {
+    error_ = "the store is read-only";
     return false;
   }
   if (!Exec("BEGIN IMMEDIATE")) return false;
@@ -159,24 +288,13 @@ bool PrefsDatabase::LoadAll(PrefsMap& out) {
   if (!Prepare("SELECT key, kind, value FROM prefs", &stmt)) return false;
   int rc = SQLITE_OK;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    std::string key;
     PrefsValue value;
-    const int kind = sqlite3_column_int(stmt, 1);
-    const int type = sqlite3_column_type(stmt, 2);
-    if (kind == kKindInt && type == SQLITE_INTEGER) {
-      const sqlite3_int64 n = sqlite3_column_int64(stmt, 2);
-      if (n < INT_MIN || n > INT_MAX) {
-        ++skipped_;
-        continue;
-      }
-      value.number = static_cast<int>(n);
-    } else if (kind == kKindText && type == SQLITE_TEXT) {
-      value.isText = true;
-      value.text = ColumnText(stmt, 2);
-    } else {
+    if (!ReadRow(stmt, key, value)) {
       ++skipped_;
       continue;
     }
-    out.insert_or_assign(ColumnText(stmt, 0), std::move(value));
+    out.insert_or_assign(std::move(key), std::move(value));
   }
   sqlite3_finalize(stmt);
   return rc == SQLITE_DONE || Fail(rc, "read");

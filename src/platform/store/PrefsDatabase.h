@@ -37,9 +37,16 @@ class PrefsDatabase {
 
   // Opens the file and reads every stored value into `out`. On failure the database
   // is closed again and Error() says why.
+  // A file that cannot be written (its folder or itself read-only) opens read-only:
+  // every value reads, and Commit() refuses.
   OpenResult Open(const std::filesystem::path& file, PrefsMap& out);
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
+  bool IsReadOnly() const { return readOnly_; }
+
+  // Copies out of a damaged file every entry that still reads, one row at a time, so a
+  // bad page costs only the entries on it. Returns how many were read.
+  static int Salvage(const std::filesystem::path& file, PrefsMap& out);
 
   // Writes the changes in one transaction; all of them or none are stored.
   // `clearFirst` removes every stored key before the changes apply.
@@ -56,6 +63,7 @@ class PrefsDatabase {
   bool Fail(int rc, const char* what);
   bool CheckIntegrity();
   bool LoadAll(PrefsMap& out);
+  OpenResult OpenReadOnly(const std::filesystem::path& file, PrefsMap& out);
   bool WriteChanges(bool clearFirst, const std::vector<PrefsChange>& changes);
 
   sqlite3* db_ = nullptr;
@@ -65,6 +73,7 @@ class PrefsDatabase {
   bool lastDamage_ = false;
   int skipped_ = 0;
   bool opening_ = false;
+  bool readOnly_ = false;
 };
 
 }  // namespace engine
