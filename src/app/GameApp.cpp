@@ -69,8 +69,13 @@ int GameApp::Run() {
     // No thread to be had: the scene makes them when it needs them.
   }
   engine::DataFolder::Set(engine::DataFolder::Resolve(o.dataDir));
-  engine::Log::OpenFile((engine::DataFolder::Get() / "tovo.log").string());
+  // The log of this launch and of the three before it, each of bounded size.
+  const std::string logFile = (engine::DataFolder::Get() / "tovo.log").string();
+  engine::Log::Rotate(logFile, 3);
+  engine::Log::SetFileLimit(size_t{8} << 20);
+  engine::Log::OpenFile(logFile);
   engine::Log::Write("tovo starting; data folder " + engine::DataFolder::PersistentDataPath());
+  engine::DataFolder::RemoveLeftovers();
   engine::PlayerPrefs::Open(engine::DataFolder::Get());
   engine::Network::SetForcedOffline(o.offline);
   engine::Random::InitState(o.seed ? *o.seed

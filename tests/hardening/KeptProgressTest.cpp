@@ -71,12 +71,15 @@ class KeptProgress : public ::testing::Test {
                                     "--catalog-url", server.url("/dravel.json"), "--seed", "7"};
     all.insert(all.end(), args.begin(), args.end());
     ++launches;
-    logStart = static_cast<std::streamoff>(ReadAll(folder.path() / "tovo.log").size());
+    // Each launch keeps the log of the ones before under numbered names; this launch's
+    // lines are the only ones in a tovo.log that is not there yet.
+    std::error_code ec;
+    fs::remove(folder.path() / "tovo.log", ec);
     return game.Start(all, output());
   }
   fs::path output() const { return folder.path() / ("launch-" + std::to_string(launches) + ".out"); }
   // This launch's part of the game's log file.
-  std::string LogOfLaunch() const { return ReadAll(folder.path() / "tovo.log").substr(static_cast<size_t>(logStart)); }
+  std::string LogOfLaunch() const { return ReadAll(folder.path() / "tovo.log"); }
 
   // One launch to its end; its output.
   std::string Launch(std::vector<std::string> args, int* code = nullptr) {
@@ -105,7 +108,6 @@ class KeptProgress : public ::testing::Test {
   FaultServer server;
   TempFolder folder{"kept"};
   int launches = 0;
-  std::streamoff logStart = 0;
 };
 
 TEST_F(KeptProgress, AWorseRunKeepsTheBestScoreAndStars) {

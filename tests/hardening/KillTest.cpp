@@ -36,12 +36,6 @@ std::chrono::steady_clock::duration Seconds(double s) {
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
 }
 
-std::streamoff LogSize(const fs::path& log) {
-  std::error_code ec;
-  const auto size = fs::file_size(log, ec);
-  return ec ? 0 : static_cast<std::streamoff>(size);
-}
-
 std::string LogSince(const fs::path& log, std::streamoff from) {
   std::ifstream in(log);
   in.seekg(from);
@@ -55,7 +49,7 @@ std::string PhaseOf(const fs::path& log) {
   std::ifstream in(log);
   std::string line, phase = "launch";
   while (std::getline(in, line)) {
-    // The log file runs on across launches; only the last one counts.
+    // Only the last launch counts.
     if (line.rfind("tovo starting", 0) == 0) phase = "launch";
     if (line.rfind("UserData Load:", 0) == 0) phase = "startup loading";
     if (line.rfind("Button Play of", 0) == 0) phase = "game loading";
@@ -158,7 +152,11 @@ TEST(KillTest, ProfileSurvivesKillsAtRandomMoments) {
       // profile's load, merge and first save are hit as often as the rest.
       lane->afterLoad = (round + (&lane == &lanes.front() ? 0 : 1)) % 2 == 1;
       lane->killAt = lane->afterLoad ? soon(random) : when(random);
-      lane->logStart = LogSize(lane->folder.path() / "tovo.log");
+      // The game keeps earlier launches' logs under numbered names; the test starts each
+      // launch without a tovo.log, so what the file holds is this launch's.
+      std::error_code gone;
+      fs::remove(lane->folder.path() / "tovo.log", gone);
+      lane->logStart = 0;
       lane->deadline.reset();
       ASSERT_TRUE(lane->game.Start({"--headless", "--offline", "--windowed", "90x160", "--autoplay", "--song", kSong,
                                     "--runs", "1", "--seed", std::to_string(round), "--data-dir",

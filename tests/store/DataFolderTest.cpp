@@ -99,3 +99,27 @@ TEST_F(DataFolderTest, UncreatableFolderIsLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files a killed game left half-written are removed at the next start; everything else,
+// including names that merely look alike, stays.
+TEST(DataFolderLeftoversTest, HalfWrittenFilesGoAndTheRestStays) {
+  storetest::TempFolder folder;
+  const std::filesystem::path dir = folder.Path();
+  engine::DataFolder::Set(dir);
+  std::filesystem::create_directories(dir / "beats" / "deep");
+  const struct {
+    const char* path;
+    bool leftover;
+  } files[] = {
+      {".neon-drive.mp3.part3", true}, {"dravel.json.part", true},    {"beats/ab12.json.part", true},
+      {"neon-drive.mp3", false},       {"party.mp3", false},          {"notes.part1a", false},
+      {".part", false},                {"beats/ab12.json", false},    {"prefs.db", false},
+  };
+  for (const auto& f : files) std::ofstream(dir / f.path) << "x";
+  EXPECT_EQ(engine::DataFolder::RemoveLeftovers(), 3);
+  for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(dir / f.path), !f.leftover) << f.path;
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include "platform/engine/Log.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <mutex>
 
 namespace engine {
@@ -11,6 +13,8 @@ struct LogState {
   std::FILE* file = nullptr;
   bool echo = true;
   Log::Sink sink;
+  size_t limit = 0;
+  size_t written = 0;
 };
 
 LogState& State() {
@@ -27,9 +31,14 @@ void Log::Write(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fputc('\n', stderr);
   }
-  if (s.file) {
+  if (s.file && (s.limit == 0 || s.written < s.limit)) {
     std::fwrite(line.data(), 1, line.size(), s.file);
     std::fputc('\n', s.file);
+    s.written += line.size() + 1;
+    if (s.limit != 0 && s.written >= s.limit) {
+      static constexpr char kFull[] = "log: this launch has written all the log file may hold; the rest goes to stderr only\n";
+      std::fwrite(kFull, 1, sizeof(kFull) - 1, s.file);
+    }
     std::fflush(s.file);
   }
   if (s.sink) s.sink(line);
@@ -42,7 +51,26 @@ bool Log::OpenFile(const std::string& path) {
   std::lock_guard lock(s.mutex);
   if (s.file) std::fclose(s.file);
   s.file = std::fopen(path.c_str(), "a");
+  s.written = 0;
   return s.file != nullptr;
+}
+
+void Log::Rotate(const std::string& path, int keep) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (keep < 1 || !fs::exists(path, ec)) return;
+  const auto numbered = [&path](int n) { return path + "." + std::to_string(n); };
+  fs::remove(numbered(keep), ec);
+  for (int n = keep - 1; n >= 1; --n) {
+    if (fs::exists(numbered(n), ec)) fs::rename(numbered(n), numbered(n + 1), ec);
+  }
+  fs::rename(path, numbered(1), ec);
+}
+
+void Log::SetFileLimit(size_t bytes) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.limit = bytes;
 }
 
 void Log::CloseFile() {

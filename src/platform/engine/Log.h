@@ -23,6 +23,12 @@ class Log {
   }
 
   static bool OpenFile(const std::string& path);
+  // Keeps the files of the last launches: `path` moves to `path`.1, that one to .2, and
+  // so on, the oldest beyond `keep` removed. Call before OpenFile.
+  static void Rotate(const std::string& path, int keep);
+  // At most this many bytes go to the file in one launch (0: no limit); past it one line
+  // says so and the file rests, the lines still reaching stderr and the sink.
+  static void SetFileLimit(size_t bytes);
   static void CloseFile();
   static void SetEcho(bool toStderr);
   // Replaces the capture sink (one at a time); an empty sink removes it.

@@ -77,4 +77,38 @@ const std::filesystem::path& DataFolder::Get() {
 
 std::string DataFolder::PersistentDataPath() { return Get().string(); }
 
+namespace {
+
+// ".name.part12" (a cache download) or "name.part" (catalog and beat files).
+bool IsLeftover(const std::string& name) {
+  const size_t at = name.rfind(".part");
+  if (at == std::string::npos || at == 0) return false;
+  for (size_t i = at + 5; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int DataFolder::RemoveLeftovers() {
+  namespace fs = std::filesystem;
+  int removed = 0;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(Get(), fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it.depth() > 2) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    std::error_code fileEc;
+    if (!it->is_regular_file(fileEc) || !IsLeftover(it->path().filename().string())) continue;
+    if (fs::remove(it->path(), fileEc)) {
+      ++removed;
+      Log::Write("Removed a file left half-written: " + it->path().string());
+    }
+  }
+  return removed;
+}
+
 }  // namespace engine

@@ -14,6 +14,10 @@ class DataFolder {
   // The folder given to Set(); before any Set() call, Resolve() is set on first use.
   static const std::filesystem::path& Get();
   static std::string PersistentDataPath();  // Get() as text, as the loaders use it
+  // Removes the temporary files (".part") a process killed while writing left in the
+  // folder and its subfolders; logs each. Returns how many went. Call at start, before
+  // anything writes.
+  static int RemoveLeftovers();
 };
 
 }  // namespace engine

@@ -1,0 +1,71 @@
+// The game's log file: one per launch, the last few launches kept, each of bounded size.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/engine/Log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class LogFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tovo-log-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    engine::Log::SetEcho(false);
+  }
+  void TearDown() override {
+    engine::Log::CloseFile();
+    engine::Log::SetFileLimit(0);
+    engine::Log::SetEcho(true);
+    fs::remove_all(dir);
+  }
+  // One launch's worth of logging, as the game does it.
+  void Launch(const std::string& line) {
+    engine::Log::Rotate(file().string(), 3);
+    ASSERT_TRUE(engine::Log::OpenFile(file().string()));
+    engine::Log::Write(line);
+    engine::Log::CloseFile();
+  }
+  fs::path file() const { return dir / "tovo.log"; }
+  fs::path dir;
+};
+
+TEST_F(LogFileTest, EachLaunchStartsAFileAndTheLastThreeBeforeItAreKept) {
+  for (int n = 1; n <= 6; ++n) Launch("launch " + std::to_string(n));
+  EXPECT_EQ(ReadAll(file()), "launch 6\n");
+  EXPECT_EQ(ReadAll(dir / "tovo.log.1"), "launch 5\n");
+  EXPECT_EQ(ReadAll(dir / "tovo.log.2"), "launch 4\n");
+  EXPECT_EQ(ReadAll(dir / "tovo.log.3"), "launch 3\n");
+  EXPECT_FALSE(fs::exists(dir / "tovo.log.4"));
+}
+
+TEST_F(LogFileTest, ALaunchWritesNoMoreThanTheLimit) {
+  engine::Log::SetFileLimit(1000);
+  ASSERT_TRUE(engine::Log::OpenFile(file().string()));
+  std::string seen;
+  engine::Log::SetSink([&seen](std::string_view line) { seen = std::string(line); });
+  for (int i = 0; i < 1000; ++i) engine::Log::Write("a line of the log, number " + std::to_string(i));
+  engine::Log::SetSink(nullptr);
+  engine::Log::CloseFile();
+  EXPECT_EQ(seen, "a line of the log, number 999") << "lines past the limit still reach the sink";
+  const auto size = fs::file_size(file());
+  EXPECT_LT(size, 1200u);
+  EXPECT_NE(ReadAll(file()).find("the rest goes to stderr only"), std::string::npos);
+}
+
+}  // namespace
