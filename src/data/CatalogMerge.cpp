@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/IsoDateTime.h"
+#include "data/Saturating.h"
 
 namespace tovo {
 namespace {
@@ -131,7 +132,7 @@ bool CatalogMerge::Merge(UserData& profile, const GameData& catalog, CatalogSour
       merged.push_back(NewToPlayer(fromCatalog, i, price));
     }
     listed.insert(merged.back()->code);
-    price += kPriceStep;
+    price = SaturatingAdd(price, kPriceStep);
   }
 
   // Saved catalog songs this catalog lacks. The shipped copy may simply be older than

@@ -3,6 +3,7 @@
 // read through a connection of its own, as the next launch would read it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,6 +109,24 @@ TEST(RewardsStoredTest, EachRewardIsDurableTogetherWithItsClaim) {
       EXPECT_EQ(it->second, inMemory) << "nothing of the claim waits in memory";
     }
   }
+}
+
+}  // namespace
+}  // namespace flows
+
+namespace flows {
+namespace {
+
+// Coins near the top of int: rewards and a run's points stop at the limit instead of
+// wrapping round to a debt (and the sanitizers see no overflow on the way).
+TEST(RewardsStoredTest, ABalanceAtTheLimitStaysThere) {
+  GameHarness h;
+  h.Launch();
+  ASSERT_TRUE(h.RunUntilState(tovo::UIState::IDLE, 5.0)) << h.Describe();
+  tovo::UIManager::GetUserData().money = INT_MAX - 5;
+  ASSERT_GT(h.ClaimDailyReward(), 0);
+  EXPECT_EQ(tovo::UIManager::GetUserData().money, INT_MAX);
+  EXPECT_EQ(h.DurableProfile().money, INT_MAX);
 }
 
 }  // namespace
