@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/engine/Log.h"
+#include "platform/plugin/DesktopTimer.h"
 #include "platform/plugin/FileChooserCommand.h"
 #include "platform/plugin/PluginHost.h"
 
@@ -32,6 +33,9 @@ DesktopNotifier::DesktopNotifier(Options options) : PluginClass(kClassName), opt
   Define("CancelNotification", {T::Activity, T::Int}, [this](const PluginArgs& a) {
     EnsureLoaded();
     const int id = Int(a, 1);
+    for (const Entry& e : entries_) {
+      if (e.n.id == id && e.n.desktopTimer) RunTimerCommand(DesktopTimer::CancelCommand("systemctl", id));
+    }
     std::erase_if(entries_, [id](const Entry& e) { return e.n.id == id; });
     NotificationStore::RemoveSchedule(id);
     return PluginCallResult::Nothing();
@@ -68,18 +72,56 @@ void DesktopNotifier::EnsureLoaded() {
 PluginCallResult DesktopNotifier::SetNotification(const PluginArgs& a) {
   EnsureLoaded();
   Entry e;
+  const int delay = Int(a, 2);
   e.n.id = Int(a, 1);
-  e.n.dueMs = Now() + Int(a, 2);
+  e.n.dueMs = Now() + delay;
   e.n.title = Str(a, 3);
   e.n.message = Str(a, 4);
   e.n.data = Str(a, 11);
   e.popUp = true;
+  e.immediate = delay == 0;
   NotificationStore::SetData(Str(a, 10), e.n.data);
+  if (e.immediate) {
+    entries_.push_back(std::move(e));
+    return PluginCallResult::Nothing();
+  }
+  e.n.desktopTimer = delay >= kDesktopTimerMinMs && UseDesktopTimers();
   NotificationStore::SaveSchedule(e.n);
   // A new schedule under an id replaces the old one, as on the phone.
-  std::erase_if(entries_, [&](const Entry& old) { return old.n.id == e.n.id; });
+  bool hadTimer = false;
+  std::erase_if(entries_, [&](const Entry& old) {
+    if (old.immediate || old.n.id != e.n.id) return false;
+    hadTimer |= old.n.desktopTimer;
+    return true;
+  });
+  // The unit of an earlier schedule under this id would block the new one's name.
+  if (hadTimer || e.n.desktopTimer) RunTimerCommand(DesktopTimer::CancelCommand("systemctl", e.n.id));
+  if (e.n.desktopTimer) {
+    RunTimerCommand(DesktopTimer::ScheduleCommand("systemd-run", e.n.id, e.n.dueMs, e.n.title, e.n.message));
+  }
   entries_.push_back(std::move(e));
   return PluginCallResult::Nothing();
+}
+
+bool DesktopNotifier::UseDesktopTimers() {
+  if (useTimers_ < 0) {
+    useTimers_ = options_.desktopTimers ? options_.desktopTimers()
+                                        : !FileChooser::Headless() && DesktopTimer::Available();
+    if (!useTimers_) Log::Write("[Notifer] no desktop timers: notifications appear while the game runs");
+  }
+  return useTimers_ == 1;
+}
+
+void DesktopNotifier::RunTimerCommand(std::vector<std::string> argv) {
+  worker_.Post([this, argv = std::move(argv)] {
+    ProcessResult r = popups_.Run(argv, 4096);
+    // Stopping a timer that already fired and went is no failure.
+    if (argv[0] == "systemctl") return;
+    if (!r.started || r.exitCode != 0) {
+      Log::Write("[Notifer] the desktop timer was not set: " +
+                 (r.started ? argv[0] + " exit " + std::to_string(r.exitCode) : r.error));
+    }
+  });
 }
 
 int DesktopNotifier::ScheduledCount() {
@@ -99,14 +141,15 @@ void DesktopNotifier::Update() {
     }
     if (e.popUp && !e.shown) {
       e.shown = true;
-      PopUp(e.n.title, e.n.message);
+      // A desktop timer shows its own, at the same moment.
+      if (!e.n.desktopTimer) PopUp(e.n.title, e.n.message);
     }
     if (!PluginHost::HasReceiver(object_)) {
       ++i;
       continue;
     }
     PluginHost::SendMessage(object_, method_, e.n.data);
-    NotificationStore::RemoveSchedule(e.n.id);
+    if (!e.immediate) NotificationStore::RemoveSchedule(e.n.id);
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }

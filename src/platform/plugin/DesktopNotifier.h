@@ -18,7 +18,9 @@ namespace engine {
 // they survive a restart. A notification that falls due while the game runs pops up on
 // the desktop (notify-send, off the main thread) and its data text is reported to the
 // callback object; one that fell due while the game was closed is reported at the next
-// start. A report waits until the callback object is in the scene.
+// start. A report waits until the callback object is in the scene. Where the desktop
+// has user timers, a notification due a minute or more ahead is also given to one, so
+// it appears on time with the game closed; cancelling it stops that timer.
 class DesktopNotifier : public PluginClass {
  public:
   static constexpr const char* kClassName = "com.tarvik.helper.Notifer";
@@ -28,7 +30,12 @@ class DesktopNotifier : public PluginClass {
     std::function<int64_t()> nowMs;
     // Shows one notification on the desktop; notify-send when empty.
     std::function<void(const std::string& title, const std::string& message)> show;
+    // Whether notifications due later are also handed to a desktop timer (systemd-run),
+    // so they appear while the game is closed; when empty: on a desktop that has one.
+    std::function<bool()> desktopTimers;
   };
+  // Only what is due this far ahead goes to a desktop timer; sooner ones the game shows.
+  static constexpr int kDesktopTimerMinMs = 60'000;
 
   explicit DesktopNotifier(Options options = {});
   ~DesktopNotifier() override;
@@ -42,7 +49,12 @@ class DesktopNotifier : public PluginClass {
     ScheduledNotification n;
     bool popUp = false;  // falls due while the game runs
     bool shown = false;
+    // Asked for with no delay: shown at once, reported once, never stored, and no
+    // schedule under the same id is replaced by it.
+    bool immediate = false;
   };
+  bool UseDesktopTimers();
+  void RunTimerCommand(std::vector<std::string> argv);
   void EnsureLoaded();
   int64_t Now() const;
   void PopUp(const std::string& title, const std::string& message);
@@ -52,6 +64,7 @@ class DesktopNotifier : public PluginClass {
   std::string object_ = "NotifiHelper";
   std::string method_ = "OnReceive";
   bool loaded_ = false;
+  int useTimers_ = -1;  // not yet decided
   std::vector<Entry> entries_;
   std::atomic<bool> warnedNoPopups_{false};
   ChildProcess popups_;

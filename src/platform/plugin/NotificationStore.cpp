@@ -39,7 +39,7 @@ void SaveIds(const std::vector<int>& ids) {
 }
 
 void DeleteFields(int id) {
-  for (const char* f : {"DUE", "TITLE", "MESSAGE", "DATA"}) PlayerPrefs::DeleteKey(Key(id, f));
+  for (const char* f : {"DUE", "TITLE", "MESSAGE", "DATA", "TIMER"}) PlayerPrefs::DeleteKey(Key(id, f));
 }
 
 }  // namespace
@@ -58,6 +58,7 @@ std::vector<ScheduledNotification> NotificationStore::LoadSchedules() {
     n.title = PlayerPrefs::GetString(Key(id, "TITLE"));
     n.message = PlayerPrefs::GetString(Key(id, "MESSAGE"));
     n.data = PlayerPrefs::GetString(Key(id, "DATA"));
+    n.desktopTimer = PlayerPrefs::GetInt(Key(id, "TIMER"), 0) == 1;
     out.push_back(std::move(n));
   }
   return out;
@@ -70,6 +71,11 @@ void NotificationStore::SaveSchedule(const ScheduledNotification& n) {
   PlayerPrefs::SetString(Key(n.id, "TITLE"), n.title);
   PlayerPrefs::SetString(Key(n.id, "MESSAGE"), n.message);
   PlayerPrefs::SetString(Key(n.id, "DATA"), n.data);
+  if (n.desktopTimer) {
+    PlayerPrefs::SetInt(Key(n.id, "TIMER"), 1);
+  } else {
+    PlayerPrefs::DeleteKey(Key(n.id, "TIMER"));
+  }
   SaveIds(ids);
   PlayerPrefs::Save();
 }

@@ -13,6 +13,7 @@ struct ScheduledNotification {
   std::string title;
   std::string message;
   std::string data;   // the text handed to the game when it falls due
+  bool desktopTimer = false;  // the desktop also shows it, by a timer of its own
 };
 
 // Keeps the desktop notifier's schedules and named data texts in the preference store,
