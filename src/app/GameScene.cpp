@@ -21,6 +21,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UICanvas.h"
 #include "rewards/GiftTimer.h"
+#include "rewards/ReadyNotifier.h"
 #include "rewards/RewardManager.h"
 #include "rewards/UIDailyReward.h"
 #include "rewards/UIGiftManager.h"
@@ -116,7 +117,7 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   UIGameMenu* hud = UIGameMenu::Build(root);
   s.mainMenu = UIMainMenu::Build(root);
   // The free-coins button belongs to the menu: it leaves the screen with it.
-  RewardManager::Build(s.mainMenu->rect ? s.mainMenu->rect : root);
+  RewardManager* freeCoins = RewardManager::Build(s.mainMenu->rect ? s.mainMenu->rect : root);
   s.gameOver = UIGameOver::Build(root);
   UIGiftManager* gifts = UIGiftManager::Build(overlay);
   UISettingManager* settings = UISettingManager::Build(overlay);
@@ -175,6 +176,10 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   scene.Create("PluginPump")->AddComponent<engine::PluginPump>();
   scene.Create("NotifiHelper")->AddComponent<NotifiHelper>();
   scene.Create("PickerHelper")->AddComponent<PickerHelper>();
+  scene.Create("ReadyNotifier")->AddComponent<ReadyNotifier>()->freeCoins = freeCoins;
+  // The player is here: the reminders of the last session go; new ones only when asked for.
+  GameSetting::changeRemindersHook = [](bool on) { NotifiHelper::ResetReminders(on); };
+  NotifiHelper::ResetReminders(GameSetting::IsRemindersOn());
   return s;
 }
 

@@ -13,6 +13,7 @@ namespace tovo {
 GameSetting* GameSetting::instance = nullptr;
 std::function<void(const std::string&, float)> GameSetting::toastHook;
 std::function<void(bool)> GameSetting::changeMusicHook;
+std::function<void(bool)> GameSetting::changeRemindersHook;
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr const char* kSoundKey = "sound";
 constexpr const char* kMusicKey = "music";
 constexpr const char* kLanguageKey = "language";
 constexpr const char* kOwnSongsKey = "ownSongs";
+constexpr const char* kRemindersKey = "reminders";
 constexpr const char* kEnglish = "en";
 constexpr const char* kAudioOffsetKey = "audioOffset";
 
@@ -45,6 +47,7 @@ void GameSetting::Awake() {
   audioOffsetMs = engine::PlayerPrefs::HasKey(kAudioOffsetKey)
                       ? std::clamp(engine::PlayerPrefs::GetInt(kAudioOffsetKey, 0), 0, kMaxAudioOffsetMs)
                       : -1;
+  reminders = engine::PlayerPrefs::GetInt(kRemindersKey, 0);
 }
 
 void GameSetting::OnDestroy() {
@@ -58,6 +61,9 @@ bool GameSetting::IsSoundOn() { return SoundValueIsOn(); }
 bool GameSetting::IsMusicOn() { return MusicValueIsOn(); }
 std::string GameSetting::GetOwnSongsString() { return OwnSongsValueIsBeats() ? "Beats" : "Steady tempo"; }
 bool GameSetting::IsOwnSongsOnBeats() { return OwnSongsValueIsBeats(); }
+// Unlike sound and music, reminders are off unless the player asked for them.
+bool GameSetting::IsRemindersOn() { return GameSetting::instance && GameSetting::instance->reminders == 1; }
+std::string GameSetting::GetRemindersString() { return IsRemindersOn() ? "ON" : "OFF"; }
 
 void GameSetting::ChangeSound() {
   if (!HaveInstance("ChangeSound")) return;
@@ -105,6 +111,14 @@ std::string GameSetting::GetAudioOffsetString(double deviceLatency) {
   const int ms = AudioOffsetMs();
   if (ms >= 0) return fmt::format("{} ms", ms);
   return fmt::format("AUTO {} ms", static_cast<int>(std::lround(OutputLatency(deviceLatency) * 1000.0)));
+}
+
+void GameSetting::ChangeReminders() {
+  if (!HaveInstance("ChangeReminders")) return;
+  instance->reminders = instance->reminders == 1 ? 0 : 1;
+  engine::PlayerPrefs::SetInt(kRemindersKey, instance->reminders);
+  engine::PlayerPrefs::Save();
+  if (changeRemindersHook) changeRemindersHook(instance->reminders == 1);
 }
 
 void GameSetting::ChangeLanguage() {

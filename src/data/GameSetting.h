@@ -9,7 +9,9 @@ namespace tovo {
 
 // The player's settings: sound effects, music, language and how the player's own songs
 // are played, kept in the preference store under "sound", "music", "language" and
-// "ownSongs". Read once at creation; every change is written and flushed at once.
+// "ownSongs", and whether the game may remind the player of it while it is closed
+// ("reminders", off until the player turns it on). Read once at creation; every
+// change is written and flushed at once.
 class GameSetting : public engine::Behaviour {
  public:
   static GameSetting* instance;
@@ -19,6 +21,7 @@ class GameSetting : public engine::Behaviour {
   std::string language = "en";
   // 1 = the player's own songs play on the beats found in them; 0 = on one steady tempo.
   int ownSongs = 1;
+  int reminders = 0;  // 1 = on; any other value = off
 
   static std::string GetSoundString();
   static std::string GetMusicString();
@@ -28,12 +31,15 @@ class GameSetting : public engine::Behaviour {
   // "Beats" or "Steady tempo".
   static std::string GetOwnSongsString();
   static bool IsOwnSongsOnBeats();
+  static std::string GetRemindersString();
+  static bool IsRemindersOn();
 
   // The settings screen's row actions.
   static void ChangeSound();
   static void ChangeMusic();
   static void ChangeLanguage();
   static void ChangeOwnSongs();
+  static void ChangeReminders();
 
   // The output latency the player set ("Audio offset", milliseconds, kept under
   // "audioOffset"), or -1 while the device's own is used.
@@ -52,6 +58,8 @@ class GameSetting : public engine::Behaviour {
   // the toast text goes to the log and the music change reaches nobody.
   static std::function<void(const std::string&, float)> toastHook;
   static std::function<void(bool)> changeMusicHook;
+  // Wired by the scene: schedules or cancels the reminders when the setting changes.
+  static std::function<void(bool)> changeRemindersHook;
 
  protected:
   void Awake() override;

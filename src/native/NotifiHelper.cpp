@@ -56,6 +56,14 @@ int NotifiHelper::ToDelayMs(double milliseconds) {
   return static_cast<int>(std::trunc(milliseconds));
 }
 
+std::string NotifiHelper::ReminderTitle(DataType kind) { return ReminderTexts(kind).title; }
+std::string NotifiHelper::ReminderMessage(DataType kind) { return ReminderTexts(kind).message; }
+
+void NotifiHelper::ResetReminders(bool on) {
+  for (DataType kind : {DataType::RemiderOne, DataType::RemiderTwo, DataType::RemiderThree}) Cancel(kind);
+  if (on) SetDailyReminder();
+}
+
 void NotifiHelper::SetDailyReminder() {
   SetOneDayReminder(1, 17, 30, 0);
   SetTwoDayReminder(2, 17, 30, 0);

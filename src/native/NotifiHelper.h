@@ -65,6 +65,13 @@ class NotifiHelper : public engine::Behaviour, public engine::MessageReceiver {
   // The helper's messages: OnReceive, also under the name the registration uses.
   void ReceiveMessage(std::string_view method, const std::string& data) override;
 
+  // The title and message of the reminder of a kind (RemiderOne, RemiderTwo,
+  // RemiderThree; any other kind reads as RemiderThree).
+  static std::string ReminderTitle(DataType kind);
+  static std::string ReminderMessage(DataType kind);
+  // Cancels the three reminders, and schedules them again when `on`.
+  static void ResetReminders(bool on);
+
   // A delay in milliseconds as the helper takes it (a 32-bit int), saturated.
   static int ToDelayMs(double milliseconds);
 

@@ -28,7 +28,8 @@ void UISettingManager::Start() {
 }
 
 void UISettingManager::OnEnable() {
-  data = {{1, "SOUND"}, {2, "MUSIC"}, {3, "LANGUAGE"}, {4, "RATE"}, {5, "SHARE"}, {6, "Own songs"}, {7, "Audio offset"}};
+  data = {{1, "SOUND"},     {2, "MUSIC"},     {3, "LANGUAGE"},     {4, "RATE"},
+          {5, "SHARE"},     {6, "Own songs"}, {7, "Audio offset"}, {8, "REMINDERS"}};
   if (versionTxt) versionTxt->SetText(std::string("Tovo-") + engine::kVersion);
   if (scroller) scroller->ReloadData();
   shareRoutine.Reset();
@@ -70,6 +71,8 @@ void UISettingManager::CellButtonReceiveClicked(int id) {
     GameSetting::ChangeSound();
   } else if (name == "Own songs") {
     GameSetting::ChangeOwnSongs();
+  } else if (name == "REMINDERS") {
+    GameSetting::ChangeReminders();
   } else if (name == "RATE") {
     UIRateUs::DOShow(-1);
   } else if (name == "Audio offset") {

@@ -31,6 +31,7 @@ const char* FrameOf(const std::string& name) {
   if (name == "SHARE") return "Share";
   if (name == "Own songs") return "Music";
   if (name == "Audio offset") return "Music";
+  if (name == "REMINDERS") return "Reminders";
   return "Purple";
 }
 
@@ -59,6 +60,8 @@ void UISettingView::SetDetail() {
     detailTxt->SetText(GameSetting::GetOwnSongsString());
   } else if (name == "Audio offset") {
     detailTxt->SetText(UIAudioOffset::ValueText());
+  } else if (name == "REMINDERS") {
+    detailTxt->SetText(GameSetting::GetRemindersString());
   }
 }
 

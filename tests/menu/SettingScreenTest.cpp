@@ -20,14 +20,14 @@ namespace {
 using tovo::GameSetting;
 using tovo::UISettingView;
 
-enum Line { SOUND, MUSIC, LANGUAGE, RATE, SHARE, OWN_SONGS, AUDIO_OFFSET };
+enum Line { SOUND, MUSIC, LANGUAGE, RATE, SHARE, OWN_SONGS, AUDIO_OFFSET, REMINDERS };
 
 class SettingScreenTest : public MenuFixture {
  protected:
   void SetUp() override {
     auto* sprites = engine.scene().Create("SpriteManager")->AddComponent<tovo::SpriteManager>();
     std::vector<engine::SpritePtr> named;
-    for (const char* n : {"Sound", "Music", "Language", "Rate", "Share", "Purple"}) {
+    for (const char* n : {"Sound", "Music", "Language", "Rate", "Share", "Reminders", "Purple"}) {
       auto s = std::make_shared<engine::Sprite>();
       s->name = n;
       named.push_back(s);
@@ -75,9 +75,10 @@ TEST_F(SettingScreenTest, TheRowsWithTheirCaptionsValuesAndFrames) {
       {1, "SOUND", "Sound", "ON"},      {2, "MUSIC", "Music", "ON"}, {3, "LANGUAGE", "Language", "ENGLISH"},
       {4, "RATE", "Rate", ""},          {5, "SHARE", "Share", ""},  {6, "OWN SONGS", "Music", "Beats"},
       {7, "AUDIO OFFSET", "Music", "AUTO 0 ms"},
+      {8, "REMINDERS", "Reminders", "OFF"},
   };
-  ASSERT_EQ(screen->scroller->NumberOfCells(), 7);
-  for (int i = 0; i < 7; ++i) {
+  ASSERT_EQ(screen->scroller->NumberOfCells(), 8);
+  for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
     if (i == 6) {  // below the fold: the list scrolls to it
       screen->scroller->ScrollToIndex(6, 0.0f, engine::Ease::Linear);
@@ -152,6 +153,23 @@ TEST_F(SettingScreenTest, MusicRowMutesTheMenuMusicAtOnce) {
   EXPECT_EQ(Detail(MUSIC), "ON");
   EXPECT_EQ(engine::PlayerPrefs::GetInt("music", -1), 1);
   EXPECT_EQ(told, (std::vector<bool>{false, true}));
+}
+
+// Reminders while the game is closed are the player's choice: off until turned on, and
+// every change schedules or cancels them at once.
+TEST_F(SettingScreenTest, RemindersRowIsOffUntilThePlayerTurnsItOn) {
+  std::vector<bool> told;
+  GameSetting::changeRemindersHook = [&](bool on) { told.push_back(on); };
+  EXPECT_FALSE(GameSetting::IsRemindersOn());
+  EXPECT_EQ(Detail(REMINDERS), "OFF");
+  Tap(REMINDERS);
+  EXPECT_EQ(Detail(REMINDERS), "ON");
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("reminders", -1), 1);
+  Tap(REMINDERS);
+  EXPECT_EQ(Detail(REMINDERS), "OFF");
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("reminders", -1), 0);
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  GameSetting::changeRemindersHook = nullptr;
 }
 
 TEST_F(SettingScreenTest, LanguageRowIsComingSoon) {

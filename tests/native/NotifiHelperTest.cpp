@@ -108,6 +108,21 @@ TEST_F(NotifiHelperTest, DailyReminderAtEightInTheEvening) {
   }
 }
 
+// Each start, and each change of the setting, cancels the reminders of before; new ones
+// follow only while the player has them on.
+TEST_F(NotifiHelperTest, RemindersAreResetAndScheduledOnlyWhenOn) {
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    plugin->calls.clear();
+    NotifiHelper::ResetReminders(on);
+    std::vector<std::string> calls;
+    for (const HelperCall& c : plugin->calls) calls.push_back(c.method + " " + c.args[1]);
+    std::vector<std::string> expected = {"CancelNotification 1", "CancelNotification 2", "CancelNotification 3"};
+    if (on) expected.insert(expected.end(), {"SetNotification 1", "SetNotification 2", "SetNotification 3"});
+    EXPECT_EQ(calls, expected);
+  }
+}
+
 TEST_F(NotifiHelperTest, TestRemindersAreOneTwoAndThreeMinutesFromMidnight) {
   helper->smallIcon = "ic_custom";
   helper->SetTest();

@@ -62,7 +62,7 @@ const std::vector<std::string>& ArtBook::SpriteNames() {
   static const std::vector<std::string> names = {
       "Khung_Blue", "Khung_Green", "Khung_Orange", "Khung_Purple", "Disc", "Diamond", "video", "Music Item",
       "Language Item", "Star-yellow", "Star-black", "Blue", "Purple", "Language", "Music", "Sound", "Rate", "Share",
-      "Button_Round", "Button_Pill", "Button_Pill_Green", "Panel", "Coin", "Gift", "Gear", "Close", "Play", "Ring",
+      "Reminders", "Button_Round", "Button_Pill", "Button_Pill_Green", "Panel", "Coin", "Gift", "Gear", "Close", "Play", "Ring",
       "White", "White_Rounded", "Ball", "Star1", "Star2", "Star3", "Spark", "Road", "Glow"};
   return names;
 }
@@ -159,6 +159,7 @@ void ArtBook::Build(Renderer& r, const std::filesystem::path& cacheFile) {
   addBordered("Sound", [] { return FramePainter::SettingsRow(kGreen, IconPainter::Speaker); }, ib, rb, rb, rb);
   addBordered("Rate", [] { return FramePainter::SettingsRow(kOrange, IconPainter::Heart); }, ib, rb, rb, rb);
   addBordered("Share", [] { return FramePainter::SettingsRow(Hex(0xFF4F8B), IconPainter::Share); }, ib, rb, rb, rb);
+  addBordered("Reminders", [] { return FramePainter::SettingsRow(Hex(0x2EC4B6), IconPainter::Bell); }, ib, rb, rb, rb);
   add("Button_Round", [] { return FramePainter::RoundButton(Hex(0xFF4F8B)); });
   const int pb = FramePainter::kPillBorder, pt = FramePainter::kPillBorderTop;
   addBordered("Button_Pill", [] { return FramePainter::PillButton(Hex(0xFF4F8B)); }, pb, pb, pt, pt);

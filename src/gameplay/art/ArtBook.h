@@ -20,7 +20,7 @@ namespace tovo {
 class ArtBook {
  public:
   // Raise when any painter draws differently; with the build it keys the art cache.
-  static constexpr uint32_t kArtVersion = 1;
+  static constexpr uint32_t kArtVersion = 2;
 
   // Paints and uploads everything; the same pictures every time. With a cache file the
   // pictures are read from it when it holds this build's art, and written to it when not.

@@ -152,6 +152,17 @@ void IconPainter::Globe(Image& img, Vector2 c, float r, Color color) {
   }
 }
 
+void IconPainter::Bell(Image& img, Vector2 c, float r, Color color) {
+  // A dome over a body that widens to its rim, the knob on top and the clapper below.
+  img.FillCircle({c.x, c.y - r * 0.2f}, r * 0.5f, color);
+  img.FillPolygon({{c.x - r * 0.5f, c.y - r * 0.2f}, {c.x + r * 0.5f, c.y - r * 0.2f}, {c.x + r * 0.72f, c.y + r * 0.38f},
+                   {c.x - r * 0.72f, c.y + r * 0.38f}},
+                  color);
+  img.FillRoundedRect(c.x - r * 0.8f, c.y + r * 0.32f, r * 1.6f, r * 0.16f, r * 0.08f, color);
+  img.FillCircle({c.x, c.y - r * 0.76f}, r * 0.13f, color);
+  img.FillCircle({c.x, c.y + r * 0.62f}, r * 0.17f, color);
+}
+
 void IconPainter::Speaker(Image& img, Vector2 c, float r, Color color) {
   img.FillRoundedRect(c.x - r * 0.75f, c.y - r * 0.25f, r * 0.36f, r * 0.5f, r * 0.06f, color);
   img.FillPolygon({{c.x - r * 0.45f, c.y - r * 0.25f}, {c.x - r * 0.02f, c.y - r * 0.62f},

@@ -24,6 +24,7 @@ class IconPainter {
   static void Speaker(engine::Image& img, engine::Vector2 c, float r, engine::Color color);
   static void Heart(engine::Image& img, engine::Vector2 c, float r, engine::Color color);
   static void Share(engine::Image& img, engine::Vector2 c, float r, engine::Color color);
+  static void Bell(engine::Image& img, engine::Vector2 c, float r, engine::Color color);
 };
 
 }  // namespace tovo

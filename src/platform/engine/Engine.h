@@ -47,6 +47,10 @@ class Engine {
   void SetRenderPhase(std::function<void()> fn) { renderPhase_ = std::move(fn); }
 
   int targetFrameRate = 60;
+  // Whether the player is looking at the game (its window has the input focus). A run
+  // without a window counts as looked at.
+  bool focused() const { return focused_; }
+  void SetFocused(bool focused) { focused_ = focused; }
   void RequestQuit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
 
@@ -61,6 +65,7 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   std::function<void()> inputPhase_, renderPhase_;
   bool quit_ = false;
+  bool focused_ = true;
 };
 
 }  // namespace engine

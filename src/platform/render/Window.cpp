@@ -146,6 +146,10 @@ bool Window::PumpEvents() {
             Engine::HasCurrent()) {
           Input::SetFocusLost();
         }
+        if ((e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) &&
+            Engine::HasCurrent()) {
+          Engine::Current().SetFocused(e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        }
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
