@@ -319,12 +319,15 @@ const TextCache::Entry* SdlRenderer::Rasterise(std::string_view text, int raster
   SDL_Color white{255, 255, 255, 255};
   SDL_Surface* surface = nullptr;
   bool multiline = text.find('\n') != std::string_view::npos;
-  if (wrapPx > 0 || multiline) {
+  // Characters the game's face lacks (a name in another script) come from fallback faces.
+  surface = fonts_.RenderWithFallback(text, bold, rasterPx,
+                                      align == TextAlign::Left ? -1 : align == TextAlign::Right ? 1 : 0);
+  if (!surface && (wrapPx > 0 || multiline)) {
     TTF_SetFontWrappedAlign(font, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                   : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                               : TTF_WRAPPED_ALIGN_CENTER);
     surface = TTF_RenderUTF8_Blended_Wrapped(font, scratch_.c_str(), white, static_cast<Uint32>(std::max(wrapPx, 0)));
-  } else {
+  } else if (!surface) {
     surface = TTF_RenderUTF8_Blended(font, scratch_.c_str(), white);
   }
   TextCache::Entry entry;
