@@ -74,6 +74,29 @@ void UIMainHeaderView::ButtonAvatar_OnClick() { engine::Log::Write("Avatar is Cl
 void UIMainHeaderView::LateUpdate() {
   UpdateCoins();
   UpdateGift();
+  UpdateSongName();
+}
+
+// The name comes from the list, not from the cell that last spun: a song scrolled out of
+// view is still the one playing, and a rebound header still knows it. With the game's own
+// music playing, no song is named and the caption hides.
+void UIMainHeaderView::UpdateSongName() {
+  const std::string* playing = nullptr;
+  for (const auto& song : UIManager::GetUserData().songList) {
+    if (song && song->isMusicBackground && !song->name.empty()) {
+      playing = &song->name;
+      break;
+    }
+  }
+  if (nowPlayingTxt && nowPlayingTxt->gameObject()->activeSelf() != (playing != nullptr)) {
+    nowPlayingTxt->gameObject()->SetActive(playing != nullptr);
+  }
+  if (!songNameTxt) return;
+  if (!playing) {
+    if (!songNameTxt->text().empty()) songNameTxt->SetText("");
+  } else if (songNameTxt->text() != *playing) {
+    songNameTxt->SetText(*playing);
+  }
 }
 
 void UIMainHeaderView::ShowCount(float value) {
@@ -177,7 +200,9 @@ UIMainHeaderView* UIMainHeaderView::Build(engine::Transform* parent, float heigh
   gear->raycastTarget = false;
 
   UIFactory::Label("Title", content, "TOVO", 84, {0.5f, 1}, {0, -168}, {360, 96}, P::Accent, TextAlign::Center, true);
-  UIFactory::Label("NowPlaying", content, "NOW PLAYING", 22, {0.5f, 1}, {0, -226}, {360, 28}, P::SoftText);
+  header->nowPlayingTxt =
+      UIFactory::Label("NowPlaying", content, "NOW PLAYING", 22, {0.5f, 1}, {0, -226}, {360, 28}, P::SoftText);
+  header->nowPlayingTxt->gameObject()->SetActive(false);
   header->songNameTxt =
       UIFactory::Label("SongName", content, "", 34, {0.5f, 1}, {0, -262}, {560, 44}, P::Pink, TextAlign::Center, true);
 

@@ -29,6 +29,8 @@ class UIMainHeaderView : public engine::ListCellView {
   engine::Text* moneyTxt = nullptr;
   engine::UIImage* avatarImag = nullptr;
   engine::Text* songNameTxt = nullptr;
+  // The "NOW PLAYING" caption: shown only while a song of the list is the menu music.
+  engine::Text* nowPlayingTxt = nullptr;
   float updateElapsed = 0;
   engine::RectTransform* rect = nullptr;
   engine::RectTransform* rewardTransform = nullptr;
@@ -57,6 +59,7 @@ class UIMainHeaderView : public engine::ListCellView {
  private:
   void UpdateCoins();
   void UpdateGift();
+  void UpdateSongName();
   void GiftHome();
   void ShowCount(float value);
 

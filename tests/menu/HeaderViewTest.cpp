@@ -211,6 +211,31 @@ TEST_F(HeaderViewTest, GiftImageAlwaysComesBackHome) {
   }
 }
 
+// The caption names the menu song from the list, whether or not its cell is built; with
+// the game's own music playing it hides.
+TEST_F(HeaderViewTest, NowPlayingNamesTheMenuSongOrHides) {
+  engine::GameObject* caption = header->nowPlayingTxt->gameObject();
+  engine.Tick();
+  EXPECT_FALSE(caption->activeSelf()) << "the game's own music: no song to name";
+  EXPECT_EQ(header->songNameTxt->text(), "");
+
+  // A song far down the list (no cell of it on screen) becomes the menu music.
+  auto extra = Song(9, "far", "Far Away Song");
+  manager->userData.songList.push_back(extra);
+  extra->isMusicBackground = true;
+  engine.Tick();
+  EXPECT_TRUE(caption->activeSelf());
+  EXPECT_EQ(header->songNameTxt->text(), "Far Away Song");
+  header->SetData();  // the list rebinds its header
+  engine.Tick();
+  EXPECT_EQ(header->songNameTxt->text(), "Far Away Song");
+
+  extra->isMusicBackground = false;
+  engine.Tick();
+  EXPECT_FALSE(caption->activeSelf());
+  EXPECT_EQ(header->songNameTxt->text(), "");
+}
+
 using HeaderAbsentTest = MenuFixture;
 
 TEST_F(HeaderAbsentTest, WithoutAHeaderTheAnchorIsFixedAndNamesGoNowhere) {
