@@ -166,11 +166,13 @@ bool CatalogMerge::Merge(UserData& profile, const GameData& catalog, CatalogSour
     merged.insert(merged.begin(), std::move(picker));
   }
 
+  // The player's own songs follow "Play My Song" in the order they were saved in, so
+  // the list looks the same from one launch to the next (newest first, as added).
+  SongData::List own;
   for (const auto& song : saved) {
-    if (!song->isLocal) continue;
-    // Each goes in at position 1, so the local songs end up in reverse saved order.
-    merged.insert(merged.begin() + 1, LocalCopy(*song));
+    if (song->isLocal) own.push_back(LocalCopy(*song));
   }
+  merged.insert(merged.begin() + 1, own.begin(), own.end());
 
   const bool hasCatalogSong = std::any_of(merged.begin(), merged.end(),
                                           [](const auto& song) { return song->id != kPickerId && !song->isLocal; });

@@ -204,7 +204,8 @@ TEST_F(SavedSongUpdate, CatalogWithoutBeatLeavesTheSongWithout) {
   EXPECT_EQ(song.BeatStart(), 0);
 }
 
-TEST(CatalogMerge, LocalSongsFollowThePickerInReverseSavedOrder) {
+// The player's own songs keep their place from one launch to the next.
+TEST(CatalogMerge, LocalSongsFollowThePickerInTheirSavedOrder) {
   UserData profile;
   auto a = Local("a.mp3");
   a->star = 1;
@@ -214,9 +215,15 @@ TEST(CatalogMerge, LocalSongsFollowThePickerInReverseSavedOrder) {
   profile.songList = {Song(1, "cat"), a, Local("b.mp3")};
 
   ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog({Song(1, "cat"), Song(2, "new")})));
-  EXPECT_EQ(Codes(profile), (std::vector<std::string>{"select_file", "b.mp3", "a.mp3", "cat", "new"}));
+  EXPECT_EQ(Codes(profile), (std::vector<std::string>{"select_file", "a.mp3", "b.mp3", "cat", "new"}));
+  for (int launch = 0; launch < 3; ++launch) {
+    UserData next;
+    next.songList = profile.songList;
+    ASSERT_TRUE(CatalogMerge::Merge(next, Catalog({Song(1, "cat"), Song(2, "new")})));
+    EXPECT_EQ(Codes(next), Codes(profile)) << "launch " << launch;
+  }
 
-  const SongData& copy = *profile.songList[2];
+  const SongData& copy = *profile.songList[1];
   EXPECT_NE(&copy, a.get());
   EXPECT_TRUE(copy.isLocal);
   EXPECT_EQ(copy.detail, "From Local");
