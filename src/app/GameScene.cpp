@@ -172,6 +172,8 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   UIGameOver* over = s.gameOver;
   pacing->offerOpen = [over] { return over->IsOfferOpen(); };
   scene.Create("AdService")->AddComponent<engine::AdServiceDriver>();
+  // The house adverts wear the game's frames and buttons.
+  engine::HouseAdOverlay::spriteLookup = [](const std::string& name) { return SpriteManager::GetSprite(name); };
   scene.Create("HouseAdOverlay")->AddComponent<engine::HouseAdOverlay>();
   scene.Create("PluginPump")->AddComponent<engine::PluginPump>();
   scene.Create("NotifiHelper")->AddComponent<NotifiHelper>();

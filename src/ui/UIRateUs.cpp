@@ -167,9 +167,14 @@ UIRateUs* UIRateUs::Build(engine::RectTransform* canvas) {
   prompt->background = UIFactory::SolidFill("Backdrop", root, {0, 0, 0, 1});
   engine::RectTransform* card = UIFactory::Rect("Card", root, {0.5f, 0.5f}, {0, 0}, {600, 560});
   prompt->content = card;
-  auto* panel = card->gameObject()->AddComponent<engine::UIImage>();
-  panel->SetSprite(SpriteManager::GetSprite("Panel"));
-  panel->SetColor(UIFactory::Palette::Panel);
+  // An opaque card: the song list must not show through the question. A solid fill
+  // inside the panel's rim, then the rim itself, both stretched by their slices.
+  engine::UIImage* fill = UIFactory::Image("Fill", card, "White_Rounded", {0.5f, 0.5f}, {0, 0}, {600 - 32, 560 - 32},
+                                           {0.11f, 0.06f, 0.24f, 1});
+  fill->type = engine::UIImage::Type::Sliced;
+  engine::UIImage* panel = UIFactory::Image("Frame", card, "Panel", {0.5f, 0.5f}, {0, 0}, {600, 560});
+  panel->type = engine::UIImage::Type::Sliced;
+  panel->raycastTarget = false;
   UIFactory::Label("Title", card, "Enjoying Tovo?", 50, {0.5f, 1.0f}, {0, -80}, {540, 70}, UIFactory::Palette::Text,
                    engine::TextAlign::Center, true);
   for (int i = 0; i < 5; ++i) {

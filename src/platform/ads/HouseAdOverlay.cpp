@@ -50,6 +50,25 @@ Text* Label(const char* name, RectTransform* parent, Vector2 position, Vector2 s
 
 }  // namespace
 
+std::function<std::shared_ptr<const Sprite>(const std::string&)> HouseAdOverlay::spriteLookup;
+
+namespace {
+
+// A picture of the game's, stretched by its slices; the plain colour without one.
+UIImage* Dress(RectTransform* rt, const char* sprite, Color color) {
+  UIImage* image = rt->gameObject()->AddComponent<UIImage>();
+  if (HouseAdOverlay::spriteLookup) {
+    if (auto s = HouseAdOverlay::spriteLookup(sprite)) {
+      image->SetSprite(std::move(s));
+      image->type = UIImage::Type::Sliced;
+    }
+  }
+  image->SetColor(color);
+  return image;
+}
+
+}  // namespace
+
 void HouseAdOverlay::Awake() { Build(); }
 
 void HouseAdOverlay::Build() {
@@ -66,7 +85,11 @@ void HouseAdOverlay::Build() {
   backdrop->gameObject()->AddComponent<UIImage>()->SetColor({0.02f, 0.01f, 0.06f, 0.94f});
 
   RectTransform* card = Box("Card", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 760});
-  card->gameObject()->AddComponent<UIImage>()->SetColor({0.20f, 0.13f, 0.38f, 1});
+  // Opaque like the game's cards: a solid fill inside the panel's rim.
+  RectTransform* fill = Box("Fill", card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600 - 32, 760 - 32});
+  Dress(fill, "White_Rounded", {0.11f, 0.06f, 0.24f, 1});
+  RectTransform* frame = Box("Frame", card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 760});
+  Dress(frame, "Panel", spriteLookup ? Color::White() : Color{0.20f, 0.13f, 0.38f, 1})->raycastTarget = false;
 
   Text* tag = Label("Tag", card, {-220, 340}, {120, 40}, 24, true, {1, 0.85f, 0.3f, 1});
   tag->SetText("AD");
@@ -74,6 +97,8 @@ void HouseAdOverlay::Build() {
   body_ = Label("Body", card, {0, 10}, {520, 160}, 30, false, {0.86f, 0.84f, 0.95f, 1});
   countdown_ = Label("Countdown", card, {0, -230}, {520, 60}, 30, true, {1, 0.85f, 0.3f, 1});
 
+  RectTransform* track = Box("Track", card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {480, 16});
+  Dress(track, "White_Rounded", {1, 1, 1, 0.12f});
   RectTransform* bar = Box("Progress", card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {480, 16});
   progress_ = bar->gameObject()->AddComponent<UIImage>();
   progress_->type = UIImage::Type::Filled;
@@ -81,10 +106,18 @@ void HouseAdOverlay::Build() {
   progress_->SetColor({1, 0.85f, 0.3f, 1});
 
   RectTransform* close = Box("CloseBtn", card, {1, 1}, {1, 1}, {-56, -56}, {88, 88});
-  close->gameObject()->AddComponent<UIImage>()->SetColor({1, 1, 1, 0.18f});
+  const bool dressed = spriteLookup && spriteLookup("Button_Round") && spriteLookup("Close");
+  Dress(close, "Button_Round", dressed ? Color::White() : Color{1, 1, 1, 0.18f});
   close_ = close->gameObject()->AddComponent<Button>();
   close_->onClick.Subscribe(this, &HouseAdOverlay::CloseBtn_OnClick);
-  Label("X", close, {0, 0}, {88, 88}, 40, true, Color::White())->SetText("X");
+  if (dressed) {
+    RectTransform* cross = Box("Cross", close, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {48, 48});
+    UIImage* icon = cross->gameObject()->AddComponent<UIImage>();
+    icon->SetSprite(spriteLookup("Close"));
+    icon->raycastTarget = false;
+  } else {
+    Label("X", close, {0, 0}, {88, 88}, 40, true, Color::White())->SetText("X");
+  }
 
   canvas_->SetActive(false);
 }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "platform/engine/Behaviour.h"
 
 namespace engine {
 
 class Button;
+struct Sprite;
 class GameObject;
 class HouseAdProvider;
 class Text;
@@ -18,6 +23,9 @@ class UIImage;
 class HouseAdOverlay : public Behaviour {
  public:
   static constexpr int kSortOrder = 10000;
+  // The game's pictures by name ("Panel", "Button_Round", "Close", "White_Rounded"), so
+  // an advert wears the game's own frames; plain colours when unset or not found.
+  static std::function<std::shared_ptr<const Sprite>(const std::string&)> spriteLookup;
 
   // The pieces, for tests and for the scene's own styling.
   GameObject* canvasObject() const { return canvas_; }
