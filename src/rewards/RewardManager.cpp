@@ -53,7 +53,16 @@ void RewardManager::LateUpdate() {
   // Follows the header's anchor, but never closer than half a unit to the top of the screen.
   auto* rt = engine::RectTransform::Of(gameObject());
   engine::Vector3 at = UIWorld::PositionOf(rt);
-  at.y = std::min(UIMainHeaderView::GetRewardAnchor().y, minY - 0.5f);
+  if (!homeKnown_) {
+    homeX_ = at.x;
+    homeKnown_ = true;
+  }
+  const float top = minY - 0.5f;
+  const float anchorY = UIMainHeaderView::GetRewardAnchor().y;
+  at.y = std::min(anchorY, top);
+  // Held at the top while the list scrolls under it, it stands in the middle, over the
+  // rows' names: the play buttons down the right-hand side stay free to tap.
+  at.x = anchorY > top ? UIWorld::FromCanvasPixel(360, 0).x : homeX_;
   UIWorld::Place(rt, at);
 }
 

@@ -57,6 +57,8 @@ class RewardManager : public engine::Behaviour {
   void SetButtonVisible(bool visible);
   void ShowAmount();
   engine::CoroutineHandle showLater_;
+  float homeX_ = 0;  // its place beside the header's title
+  bool homeKnown_ = false;
   uint64_t request_ = 0;  // its advert still out (0: none)
 };
 

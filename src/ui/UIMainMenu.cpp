@@ -382,7 +382,8 @@ UIMainMenu* UIMainMenu::Build(engine::RectTransform* canvas) {
 
   engine::RectTransform* listRt = UIFactory::Fill("SongList", root);
   menu->scroller = listRt->gameObject()->AddComponent<engine::RecyclingListView>();
-  menu->scroller->paddingBottom = 40;
+  // Room below the last row, so it can be scrolled clear of the snap-home button.
+  menu->scroller->paddingBottom = 150;
   menu->cellViewTemplate = engine::Prefab([menu](engine::Transform* parent) {
     return UISongView::Build(parent, menu->cellSize)->gameObject();
   });
