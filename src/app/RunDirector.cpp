@@ -292,6 +292,12 @@ engine::Coroutine RunDirector::AfterGameOver() {
   }
 }
 
+static bool AdvertUp() {
+  engine::GameObject* go = engine::Engine::Current().scene().Find("HouseAdOverlay");
+  auto* overlay = go ? go->GetComponent<engine::HouseAdOverlay>() : nullptr;
+  return overlay && overlay->canvasObject() && overlay->canvasObject()->activeSelf();
+}
+
 // Closes a house advert that happens to be up (the menu shows one by chance at start).
 static void CloseAdvert() {
   if (engine::GameObject* go = engine::Engine::Current().scene().Find("HouseAdOverlay")) {
@@ -306,16 +312,25 @@ engine::Coroutine RunDirector::Tour() {
     scene_->dailyReward->btnClaim_OnClick();
   }
   co_await engine::WaitForSecondsRealtime(1.0);
+  // The menu opens an interstitial by chance a few seconds in; without one a rewarded
+  // advert is asked for, so the tour always pictures an advert.
+  co_await engine::WaitForSecondsRealtime(3.0);
+  if (!AdvertUp() && engine::AdService::IsRewardedAdReady()) {
+    engine::AdService::ShowRewardedAd([](const engine::RewardedResult&) {});
+  }
+  co_await Screenshot("tour-advert", 0.5f);
   CloseAdvert();
   co_await Screenshot("tour-menu", 1.5f);
   if (scene_->mainMenu && scene_->mainMenu->scroller) {
     scene_->mainMenu->scroller->ScrollToIndex(6, 0.5f, engine::Ease::OutSine);
   }
+  CloseAdvert();
   co_await Screenshot("tour-menu-scrolled", 1.2f);
   if (scene_->mainMenu && scene_->mainMenu->scroller) {
     scene_->mainMenu->scroller->ScrollToIndex(0, 0.1f, engine::Ease::OutSine);
   }
   UIManager::instance->BtnSetting_OnClick();
+  CloseAdvert();
   co_await Screenshot("tour-settings", 0.6f);
   if (UIManager::instance->uiSetting) {
     auto* settings = UIManager::instance->uiSetting->gameObject()->GetComponent<UISettingManager>();
@@ -327,6 +342,7 @@ engine::Coroutine RunDirector::Tour() {
   }
   if (UIManager::instance->uiSetting) UIManager::instance->uiSetting->Hide(false, true);
   UIManager::instance->BtnGift_OnClick();
+  CloseAdvert();
   co_await Screenshot("tour-gifts", 0.6f);
   if (UIManager::instance->uiGift) UIManager::instance->uiGift->Hide(false, true);
 
