@@ -10,6 +10,12 @@ namespace {
 constexpr double kCentreBpm = 120.0;
 constexpr double kSpreadOctaves = 0.9;  // width of the log-normal prior
 constexpr int kMultiples = 4;           // repeats of an interval that are scored
+// Weight of each repeat in an interval's score. Two intervals are also one interval of
+// the half tempo, so that repeat says least about which of the two is the beat; four
+// (a bar of four beats, or two of two) says most, since the bar of the half tempo would
+// lie at eight. Without this a song of soft notes on every beat and a chord on every
+// other one is taken at half its tempo.
+constexpr double kMultipleWeight[kMultiples] = {1.0, 0.5, 1.0, 1.5};
 constexpr double kFloor = 0.25;         // weight left to intervals the onsets do not favour
 
 }  // namespace
@@ -49,16 +55,17 @@ TempoPrior TempoPrior::Estimate(std::span<const float> strength, double frameRat
   double best = 0.0;
   for (int i = 0; i < count; ++i) {
     const int tau = prior.minInterval + i;
-    double sum = 0.0;
+    double sum = 0.0, weights = 0.0;
     for (int m = 1; m <= kMultiples; ++m) {
       // A little slack at each multiple, for drifting tempo.
       double peak = acf[m * tau];
       for (int d = 1; d <= m / 2; ++d) peak = std::max({peak, acf[m * tau - d], acf[m * tau + d]});
-      sum += peak;
+      sum += kMultipleWeight[m - 1] * peak;
+      weights += kMultipleWeight[m - 1];
     }
     const double octaves = std::log2(60.0 * frameRate / tau / kCentreBpm);
     const double w = std::exp(-0.5 * octaves * octaves / (kSpreadOctaves * kSpreadOctaves));
-    score[i] = std::max(0.0, sum / (kMultiples * acf[0])) * w;
+    score[i] = std::max(0.0, sum / (weights * acf[0])) * w;
     if (score[i] > best) {
       best = score[i];
       prior.bestInterval = tau;
