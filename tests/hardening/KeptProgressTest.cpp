@@ -192,7 +192,7 @@ TEST_F(KeptProgress, ASignalQuitsTheGameAndKeepsTheProfile) {
   };
   const Shot shots[] = {{SIGTERM, {"before the profile is read", "tovo starting"}},
                         {SIGTERM, {"start-up loading", "UserData Load:"}},
-                        {SIGTERM, {"in the menu", "Loading data from server done!"}},
+                        {SIGTERM, {"in the menu", "elapsed:"}},
                         {SIGINT, {"in play", "startTime:"}}};
   tovo::UserData seed;
   seed.money = 50;
@@ -223,7 +223,9 @@ TEST_F(KeptProgress, ASignalQuitsTheGameAndKeepsTheProfile) {
       // A launch that had read the profile counts itself on the way out.
       if (log.find("UserData Load:") != std::string::npos) ++counted;
       EXPECT_EQ(profile->playCount, counted);
-      if (log.find("Loading data from server done!") != std::string::npos) {
+      // The catalog is merged in the frame that logs how long it took; a signal just
+      // before that saves the profile as it was read, which is no loss.
+      if (log.find("elapsed:") != std::string::npos && log.find("Loading data from local") == std::string::npos) {
         EXPECT_FALSE(profile->songList.empty());
       }
     }
