@@ -2,6 +2,8 @@
 // parsed catalog merges into a first-launch profile and into one that already holds it.
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_set>
 
@@ -18,9 +20,10 @@ using tovo::UserData;
 namespace {
 
 // The merged list holds every catalog song once, the picker entry (made afresh when
-// the catalog does not list one) and the saved local songs. On a first launch the
-// catalog songs stand in id order; later a saved song keeps its own id, so a catalog
-// that repeats a code may list ids out of order.
+// the catalog does not list one) and the saved local songs, and no two rows share an id.
+// On a first launch the catalog songs whose id the catalog gives once stand in id order
+// (a repeated id is given a fresh one where the song stands); later a saved song keeps
+// its own id, so a catalog that repeats a code may list ids out of order.
 void CheckMerged(const UserData& merged, const UserData& before, const GameData& catalog, const std::string& doc,
                  bool inIdOrder) {
   bool catalogHasPicker = false;
@@ -29,12 +32,22 @@ void CheckMerged(const UserData& merged, const UserData& before, const GameData&
   for (const auto& song : before.songList) locals += !song->code.empty() && song->isLocal;
   fuzzsupport::Check(merged.songList.size() == catalog.tracks.size() + locals + (catalogHasPicker ? 0 : 1),
                      "the merge lost or added songs", doc);
+  std::set<int> ids;
+  for (const auto& song : merged.songList) {
+    fuzzsupport::Check(song != nullptr, "the merge left an empty record", doc);
+    // The "Play My Song" row keeps its fixed id however often a catalog lists it: every
+    // such row opens the chooser.
+    if (song->code == CatalogMerge::kPickerCode) continue;
+    fuzzsupport::Check(ids.insert(song->id).second, "two merged rows share an id", doc);
+  }
   if (!inIdOrder) return;
+  std::map<int, int> catalogIds;
+  for (const auto& song : catalog.tracks) ++catalogIds[song->id];
   int lastId = 0;
   bool first = true;
   for (const auto& song : merged.songList) {
-    fuzzsupport::Check(song != nullptr, "the merge left an empty record", doc);
     if (song->isLocal || (!catalogHasPicker && song == merged.songList.front())) continue;
+    if (catalogIds[song->id] != 1) continue;
     fuzzsupport::Check(first || song->id >= lastId, "merged catalog songs are out of id order", doc);
     lastId = song->id;
     first = false;
