@@ -68,6 +68,9 @@ void UIDailyReward::Start() {
 
 engine::Coroutine UIDailyReward::OpenLater() {
   co_await engine::WaitForSecondsRealtime(3);
+  // A player who picked a song within those seconds is loading or playing it: the panel
+  // would cover the level and take its touches, so it waits for the menu.
+  while (UIManager::State() != UIState::IDLE) co_await engine::WaitForSecondsRealtime(0.25);
   if (uiBase) uiBase->Show(true);
   isOpen_ = true;
   MarkClaimable();

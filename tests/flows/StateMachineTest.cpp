@@ -17,6 +17,7 @@
 #include "platform/engine/Input.h"
 #include "platform/store/PlayerPrefs.h"
 #include "ui/UIBase.h"
+#include "rewards/UIDailyReward.h"
 #include "ui/UIMainMenu.h"
 #include "ui/UIManager.h"
 #include "ui/UIQuitPrompt.h"
@@ -51,6 +52,25 @@ void ExpectOneSecondLater(const GameHarness& h, UIState from, UIState to, double
   auto arrived = h.TimeOf(to, from, *left);
   ASSERT_TRUE(arrived) << tovo::ToString(to) << " after " << tovo::ToString(from) << "\n" << h.Describe();
   EXPECT_NEAR(*arrived - *left, 1.0, kFrameSlack) << tovo::ToString(from) << " -> " << tovo::ToString(to);
+}
+
+TEST(StateMachineTest, TheDailyRewardWaitsForTheMenuWhenASongStartsFirst) {
+  GameHarness h(Unsteered());
+  h.Launch();
+  ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 2.0));
+  // The song is picked before the panel's three seconds are up.
+  ASSERT_TRUE(h.PlaySong(FlowContent::kFirst)) << h.Describe();
+  ASSERT_EQ(h.State(), UIState::PREPLAY);
+  tovo::UIDailyReward* daily = h.scene().dailyReward;
+  ASSERT_TRUE(daily);
+  h.RunFor(5.0);
+  EXPECT_TRUE(daily->IsPending()) << "the panel stays away from the level";
+  ASSERT_TRUE(h.StartRun());
+  ASSERT_TRUE(h.RunUntilState(UIState::GAMEOVER, 10.0)) << h.Describe();
+  EXPECT_TRUE(daily->IsPending());
+  ASSERT_TRUE(h.TapGameOver("MenuButton", 10.0)) << h.Describe();
+  ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 3.0)) << h.Describe();
+  EXPECT_EQ(h.ClaimDailyReward(), 20) << "back in the menu it opens, and pays";
 }
 
 TEST(StateMachineTest, RestartContinueAndMenuWaitOneSecondAndKeepOrResetTheScore) {
