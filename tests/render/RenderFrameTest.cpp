@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "HeadlessWindow.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/render/Camera.h"
@@ -31,13 +32,7 @@ struct Rgb {
 class RenderFrameTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    Window::Options o;
-    o.headless = true;
-    o.width = 720;
-    o.height = 1280;
-    window_ = new Window(o);
+    window_ = OpenHeadlessWindow(720, 1280);
   }
   static void TearDownTestSuite() {
     delete window_;

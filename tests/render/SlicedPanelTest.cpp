@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "HeadlessWindow.h"
 #include "platform/render/Image.h"
 #include "platform/render/SdlRenderer.h"
 #include "platform/render/Window.h"
@@ -20,13 +21,7 @@ namespace {
 class SlicedPanelTest : public ::testing::TestWithParam<int> {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    Window::Options o;
-    o.headless = true;
-    o.width = 540;
-    o.height = 960;
-    window_ = new Window(o);
+    window_ = OpenHeadlessWindow(540, 960);
   }
   static void TearDownTestSuite() {
     delete window_;

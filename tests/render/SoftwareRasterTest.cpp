@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "HeadlessWindow.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/render/Camera.h"
@@ -64,13 +65,7 @@ int FarFromEachOther(const Frame& a, const Frame& b, int tolerance, int radius =
 class SoftwareRasterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    Window::Options o;
-    o.headless = true;
-    o.width = 540;
-    o.height = 960;
-    window_ = new Window(o);
+    window_ = OpenHeadlessWindow(540, 960);
   }
   static void TearDownTestSuite() {
     delete window_;
