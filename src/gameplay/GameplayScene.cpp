@@ -143,6 +143,7 @@ GameObject* BuildText(engine::Scene& scene, engine::Transform* parent) {
   label->transform()->SetLocalPosition({0, 1.9f, 0});
   auto* text = label->AddComponent<engine::TextMesh>();
   text->characterSize = 1.0f;
+  text->bold = PlaneTextScript::kBold;
   text->color = {1.0f, 1.0f, 1.0f, 0.95f};
   text->sortingOrder = kText;
   auto* script = root->AddComponent<PlaneTextScript>();

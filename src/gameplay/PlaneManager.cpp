@@ -1,5 +1,6 @@
 #include "gameplay/PlaneManager.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "gameplay/GameCore.h"
@@ -10,6 +11,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
+#include "platform/render/Renderer.h"
 
 namespace tovo {
 
@@ -24,6 +26,8 @@ constexpr float kResumeElapsed = 0.2f;
 void PlaneManager::Awake() {
   lastMapState = &empty_;
   Pool().CreatePool(&planeTemplate, planePoolSize);
+  // Tiles are parented here as they spawn; their list is made once, with room for a pool that grew.
+  transform()->ReserveChildren(static_cast<size_t>(std::max(planePoolSize, 1)) * 2);
   Pool().CreatePool(&planeTextTemplate, textPoolSize);
   Pool().CreatePool(&planeStar1Template, starPoolSize);
   Pool().CreatePool(&planeStar2Template, starPoolSize);
@@ -95,7 +99,7 @@ engine::PooledRef PlaneManager::SpawnPlanText(const MapState& ms) {
   char buffer[16];
   std::string_view text;
   if (ms.isFirst && ms.loop >= 1) {
-    text = "SPEED UP";
+    text = PlaneTextScript::kSpeedUp;
   } else if (ms.percent >= 1) {
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer) - 1, ms.percent);
     if (ec != std::errc()) return {};
@@ -146,7 +150,17 @@ void PlaneManager::ResetGame() {
   spawnElapsed = kResumeElapsed;
 }
 
+void PlaneManager::PrepareTexts() {
+  engine::Renderer* renderer = engine::Renderer::Current();
+  if (!renderer) return;
+  // The texts over the tiles grow from a speck to the size of the screen as the road
+  // brings them near: all their sizes are made before the run, not while it plays.
+  renderer->PrepareText(PlaneTextScript::kSpeedUp, PlaneTextScript::kBold);
+  renderer->PrepareText("100%", PlaneTextScript::kBold);
+}
+
 void PlaneManager::InitGame(int rebornIndex) {
+  PrepareTexts();
   PutBackRecentred();
   currPlaneIndex = rebornIndex;
   resumeIndex_ = -1;

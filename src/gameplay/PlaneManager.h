@@ -34,6 +34,8 @@ class PlaneManager : public engine::Behaviour {
   int starPoolSize = 1;
 
   void InitGame(int rebornIndex);
+  // Makes what the floating texts are drawn with, at every size they can take.
+  void PrepareTexts();
   void ResetGame();
   void SpawnPlane();
   engine::PooledRef SpawnPlanText(const MapState& ms);

@@ -14,6 +14,9 @@ namespace tovo {
 // A floating text over a tile: a progress value ("40%") or "SPEED UP".
 class PlaneTextScript : public engine::Behaviour {
  public:
+  static constexpr std::string_view kSpeedUp = "SPEED UP";
+  static constexpr bool kBold = true;
+
   engine::TextMesh* percentTxt = nullptr;
   // This copy's own pool handle, given when it was spawned; its delayed return to the
   // pool goes through it, so it can only ever return this turn of the copy.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +127,53 @@ TEST(SteadyFrame, AScoreThatChangesEveryFrameRasterisesNothingOnceItsSizeWasSeen
     EXPECT_EQ(r.lastFrameStats().textRenders, 0) << score;
   }
   EXPECT_EQ(g_allocations.load() - before, 0);
+}
+
+TEST(SteadyFrame, TextsPreparedAtEverySizeDrawAtAnySizeWithNoNewRaster) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  Window::Options o;
+  o.headless = true;
+  o.width = 360;
+  o.height = 640;
+  Window window(o);
+  ASSERT_TRUE(window.ok());
+  SdlRenderer& r = *window.renderer();
+  r.BeginFrame(Color::Black());  // the output scale is known from the first frame on
+  r.EndFrame();
+  struct Case {
+    std::string_view prepared;
+    std::string_view drawn[3];
+    float minSize, maxSize;
+  };
+  // A world text that grows from a speck to beyond the largest raster; numbers share
+  // one prepared set of digits; a text prepared for a range of sizes.
+  const Case cases[] = {
+      {"SPEED UP", {"SPEED UP", "SPEED UP", "SPEED UP"}, 0, 1e9f},
+      {"100%", {"7%", "42%", "1196"}, 0, 1e9f},
+      {"PERFECT", {"PERFECT", "PERFECT", "PERFECT"}, 30, 90},
+  };
+  for (const Case& c : cases) {
+    r.PrepareText(c.prepared, true, TextAlign::Center, c.minSize, c.maxSize);
+    const float from = std::max(c.minSize, 1.0f), to = std::min(c.maxSize, 1200.0f);
+    for (float size = from; size <= to; size *= 1.013f) {
+      r.BeginFrame(Color::Black());
+      for (std::string_view text : c.drawn) {
+        r.DrawText(text, 180, 320, 0, 0, size, Color::White(), TextAlign::Center, true);
+      }
+      r.EndFrame();
+      EXPECT_EQ(r.lastFrameStats().textRenders, 0) << c.prepared << " at " << size;
+    }
+  }
+  // Unprepared, the same sweep rasterises as it goes.
+  int made = 0;
+  for (float size = 20; size <= 200; size *= 1.013f) {
+    r.BeginFrame(Color::Black());
+    r.DrawText("GREAT", 180, 320, 0, 0, size, Color::White(), TextAlign::Center, true);
+    r.DrawText("2026", 180, 320, 0, 0, size, Color::White(), TextAlign::Center, false);
+    r.EndFrame();
+    made += r.lastFrameStats().textRenders;
+  }
+  EXPECT_GT(made, 20);
 }
 
 }  // namespace

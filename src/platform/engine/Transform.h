@@ -18,6 +18,8 @@ class Transform {
   Transform* parent() const { return parent_; }
   const std::vector<Transform*>& children() const { return children_; }
   int childCount() const { return static_cast<int>(children_.size()); }
+  // Room for `n` children, so parenting that many later allocates nothing.
+  void ReserveChildren(size_t n) { children_.reserve(n); }
   Transform* GetChild(int i) const { return children_[static_cast<size_t>(i)]; }
 
   // Keeps the local values; the world placement follows the new parent.

@@ -21,7 +21,7 @@ class FontSet;
 class GlyphAtlas {
  public:
   static constexpr std::string_view kCharacters = "0123456789%";
-  static constexpr int kStrips = 48;
+  static constexpr int kStrips = 96;
 
   struct Strip {
     int rasterPx = 0;

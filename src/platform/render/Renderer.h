@@ -75,6 +75,14 @@ class Renderer {
   virtual void DrawText(std::string_view text, float x, float y, float w, float h, float size, Color color,
                         TextAlign align = TextAlign::Center, bool bold = false) = 0;
   virtual Vector2 MeasureText(std::string_view text, float size, bool bold = false) = 0;
+  // Makes ahead of time what drawing one line of `text` at any font size from `minSize`
+  // to `maxSize` (canvas pixels) needs, so those draws later make nothing: for texts whose
+  // size changes as they are drawn (in the world, or under a scale tween). A text of
+  // digits prepares every number of its characters' set.
+  virtual void PrepareText(std::string_view text, bool bold, TextAlign align = TextAlign::Center, float minSize = 0,
+                           float maxSize = 1e9f) {
+    (void)text, (void)bold, (void)align, (void)minSize, (void)maxSize;
+  }
 
   // Writes the last presented frame as a PNG; false (and a log line) on failure.
   virtual bool SaveScreenshot(const std::string& path) = 0;

@@ -3,7 +3,9 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <utility>
 
@@ -300,14 +302,19 @@ void SdlRenderer::DrawScreenRect(float x, float y, float w, float h, Color color
   DrawScreenSprite(nullptr, x, y, w, h, color);
 }
 
+namespace {
+
+constexpr int kRasterSteps[] = {8,  9,  10, 11, 12, 13, 14, 15, 16,  17,  18,  20,  22,  24,  26,  28,  30,
+                                32, 34, 36, 40, 44, 48, 52, 56, 60,  64,  72,  80,  88,  96,  104, 112, 120,
+                                128, 144, 160, 176, 192, 208, 224, 240, 256, 288, 320, 352, 384};
+
+}  // namespace
+
 int SdlRenderer::RasterSize(float pixels) {
-  static constexpr int kSteps[] = {8,  9,  10, 11, 12, 13, 14, 15, 16,  17,  18,  20,  22,  24,  26,  28,  30,
-                                   32, 34, 36, 40, 44, 48, 52, 56, 60,  64,  72,  80,  88,  96,  104, 112, 120,
-                                   128, 144, 160, 176, 192, 208, 224, 240, 256, 288, 320, 352, 384};
-  for (int s : kSteps) {
+  for (int s : kRasterSteps) {
     if (pixels <= s + 0.01f) return s;
   }
-  return 384;
+  return kRasterSteps[std::size(kRasterSteps) - 1];
 }
 
 const TextCache::Entry* SdlRenderer::Rasterise(std::string_view text, int rasterPx, int wrapPx, TextAlign align,
@@ -387,6 +394,7 @@ const GlyphAtlas::Strip* SdlRenderer::Digits(std::string_view text, int rasterPx
   if (!glyphAtlasOn_ || !GlyphAtlas::Covers(text) || !renderer_) return nullptr;
   if (const GlyphAtlas::Strip* s = glyphs_.Find(rasterPx, bold, frame_)) return s;
   Flush();  // a strip made now may free one the pending batch still uses
+  ++stats_.textRenders;
   return glyphs_.Get(fonts_, renderer_, software_, rasterPx, bold, frame_);
 }
 
@@ -483,6 +491,17 @@ Vector2 SdlRenderer::MeasureText(std::string_view text, float size, bool bold) {
   const TextCache::Entry* e = Lookup(text, rasterPx, 0, drawScale, TextAlign::Center, bold);
   if (!e || !e->texture) return {static_cast<float>(text.size()) * size * 0.55f, size * 1.25f};
   return {e->width * drawScale, e->height * drawScale};
+}
+
+void SdlRenderer::PrepareText(std::string_view text, bool bold, TextAlign align, float minSize, float maxSize) {
+  if (text.empty() || !renderer_ || text.find('\n') != std::string_view::npos) return;
+  const int lo = RasterSize(std::max(minSize, 0.0f) * outputScale_);
+  const int hi = RasterSize(std::max(maxSize, minSize) * outputScale_);
+  for (int rasterPx : kRasterSteps) {
+    if (rasterPx < lo || rasterPx > hi) continue;
+    if (Digits(text, rasterPx, bold)) continue;
+    Lookup(text, rasterPx, 0, 1.0f, align, bold);
+  }
 }
 
 SDL_Texture* SdlRenderer::TextTexture(std::string_view text, float size, bool bold) {

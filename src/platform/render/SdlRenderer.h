@@ -46,6 +46,8 @@ class SdlRenderer final : public Renderer {
   void DrawText(std::string_view text, float x, float y, float w, float h, float size, Color color,
                 TextAlign align = TextAlign::Center, bool bold = false) override;
   Vector2 MeasureText(std::string_view text, float size, bool bold = false) override;
+  void PrepareText(std::string_view text, bool bold, TextAlign align = TextAlign::Center, float minSize = 0,
+                   float maxSize = 1e9f) override;
 
   bool SaveScreenshot(const std::string& path) override;
   RenderStats lastFrameStats() const override { return lastStats_; }
