@@ -71,6 +71,12 @@ void SoftwareRaster::Begin(uint32_t* pixels, int pitchPixels, int width, int hei
     colIndex_.resize(static_cast<size_t>(width));
     colWeight_.resize(static_cast<size_t>(width));
   }
+  // A kept copy is clipped to the screen, so room for a whole screen means a new
+  // picture never allocates inside a frame of play.
+  const size_t screen = static_cast<size_t>(width) * static_cast<size_t>(height);
+  for (Stretch& s : cache_) {
+    if (s.pixels.capacity() < screen) s.pixels.reserve(screen);
+  }
 }
 
 void SoftwareRaster::Clear(Color c) {
