@@ -2,10 +2,7 @@
 // offer, by the house advert or with coins, while an interstitial is due at every game
 // over. The run goes on to the end of the level and says how many continues it took.
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,28 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Fault = FaultServer::Fault;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::map<std::string, std::string>> Runs(const std::string& output) {
-  std::vector<std::map<std::string, std::string>> runs;
-  std::istringstream lines(output);
-  std::string line;
-  static const std::regex field("([a-z_]+)=(\\S+)");
-  while (std::getline(lines, line)) {
-    if (line.rfind("run: ", 0) != 0) continue;
-    auto& fields = runs.emplace_back();
-    for (std::sregex_iterator it(line.begin(), line.end(), field), end; it != end; ++it) {
-      fields[(*it)[1]] = (*it)[2];
-    }
-  }
-  return runs;
-}
 
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -79,7 +54,7 @@ TEST(AutoplayContinueTest, ContinuesTakenLateStillFinishTheLevel) {
     ASSERT_TRUE(game.Start(args, out));
     ASSERT_EQ(game.Wait(120), 0) << ReadAll(out).substr(0, 3000);
     const std::string output = ReadAll(out);
-    const auto runs = Runs(output);
+    const auto runs = RunLines(output);
     ASSERT_EQ(runs.size(), 1u) << "one line for the whole run, continues and all\n" << output.substr(0, 3000);
     auto run = runs[0];
     EXPECT_EQ(run["completed"], c.completed ? "true" : "false") << output.substr(0, 3000);

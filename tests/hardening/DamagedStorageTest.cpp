@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -25,13 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kNobody = 65534;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void Resize(const fs::path& file, uintmax_t size) { fs::resize_file(file, size); }
 

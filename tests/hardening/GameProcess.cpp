@@ -9,6 +9,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -109,6 +112,28 @@ int GameProcess::Wait(double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::map<std::string, std::string>> RunLines(const std::string& output) {
+  std::vector<std::map<std::string, std::string>> runs;
+  std::istringstream lines(output);
+  std::string line;
+  static const std::regex field("([a-z_]+)=(\\S+)");
+  while (std::getline(lines, line)) {
+    if (line.rfind("run: ", 0) != 0) continue;
+    auto& fields = runs.emplace_back();
+    for (std::sregex_iterator it(line.begin(), line.end(), field), end; it != end; ++it) {
+      fields[(*it)[1]] = (*it)[2];
+    }
+  }
+  return runs;
 }
 
 }  // namespace hardening

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,10 @@ class GameProcess {
   pid_t pid_ = -1;
   int status_ = 0;
 };
+
+// The whole of a file, such as a launch's output; empty when it cannot be read.
+std::string ReadAll(const std::filesystem::path& p);
+// The fields (name=value) of each "run: ..." line of a launch's output, in order.
+std::vector<std::map<std::string, std::string>> RunLines(const std::string& output);
 
 }  // namespace hardening

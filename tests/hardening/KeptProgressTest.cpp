@@ -4,14 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <chrono>
 #include <map>
 #include <optional>
 #include <random>
 #include <thread>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,27 +29,10 @@ namespace {
 namespace fs = std::filesystem;
 using Fault = FaultServer::Fault;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The fields of the last "run: ..." line of a launch's output.
 std::map<std::string, std::string> LastRun(const std::string& output) {
-  std::map<std::string, std::string> fields;
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("run: ", 0) != 0) continue;
-    fields.clear();
-    static const std::regex field("([a-z_]+)=(\\S+)");
-    for (std::sregex_iterator it(line.begin(), line.end(), field), end; it != end; ++it) {
-      fields[(*it)[1]] = (*it)[2];
-    }
-  }
-  return fields;
+  auto runs = RunLines(output);
+  return runs.empty() ? std::map<std::string, std::string>{} : runs.back();
 }
 
 // A content server with one short song, and a data folder of its own.
