@@ -76,10 +76,6 @@ void UIRateUs::DOShow(int state) {
 
 void UIRateUs::Update() {
   if (!waiting_) return;
-  if (!MayOpenByItself()) {
-    waiting_ = false;
-    return;
-  }
   // A chance belongs to the menu visit it was drawn on, or to the start-up that leads to it.
   const UIState state = UIManager::State();
   if (state != UIState::IDLE && state != UIState::INIT && state != UIState::NONE) {
@@ -91,7 +87,14 @@ void UIRateUs::Update() {
     return;
   }
   quietFor_ += engine::Time::unscaledDeltaTime();
-  if (quietFor_ >= quietSeconds) ShowByItself();
+  if (quietFor_ < quietSeconds) return;
+  // Asked once, when the wait is over: an answer given from the settings row meanwhile
+  // still ends the asking.
+  if (MayOpenByItself()) {
+    ShowByItself();
+  } else {
+    waiting_ = false;
+  }
 }
 
 void UIRateUs::ShowByItself() {
