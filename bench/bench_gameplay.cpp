@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_median_reporter.h"
+#include "bench_play_scene.h"
 #include "data/BeatData.h"
 #include "data/DataHelper.h"
 #include "data/GameSetting.h"
@@ -48,7 +50,6 @@
 #include "platform/render/NullRenderer.h"
 #include "platform/render/SdlRenderer.h"
 #include "platform/render/Window.h"
-#include "bench_play_scene.h"
 #include "platform/render/WorldRenderer.h"
 #include "platform/store/PlayerPrefs.h"
 #include "platform/ui/EventSystem.h"
@@ -285,19 +286,6 @@ BENCHMARK(BM_GameplayFrame)->Apply(Settings);
 BENCHMARK(BM_FrameAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BeatSync)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BeatSyncWithoutPhase)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;  // microseconds
-};
 
 }  // namespace
 

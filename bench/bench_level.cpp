@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_median_reporter.h"
 #include "data/SongData.h"
 #include "gameplay/GameCore.h"
 #include "gameplay/SpectrumHelper.h"
@@ -87,19 +88,6 @@ void Settings(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ReferenceTiles)->Apply(Settings);
 BENCHMARK(BM_BuildFromTicks)->Apply(Settings);
 BENCHMARK(BM_BuildFromTempo)->Apply(Settings);
-
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;  // microseconds
-};
 
 }  // namespace
 

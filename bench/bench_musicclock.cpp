@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_median_reporter.h"
 #include "data/BeatData.h"
 #include "data/DataHelper.h"
 #include "data/GameSetting.h"
@@ -265,19 +266,6 @@ BENCHMARK(BM_LandingToMusic)
                    {1, 0}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
-
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;  // in each benchmark's unit
-};
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_median_reporter.h"
 #include "data/CatalogMerge.h"
 #include "data/GameData.h"
 #include "data/UserData.h"
@@ -141,19 +142,6 @@ BENCHMARK(BM_Save)->Apply([](auto* b) { Args(b, true); });
 BENCHMARK(BM_Merge)->Apply([](auto* b) { Args(b, false); });
 
 // Keeps every median so the summary can print each one against its reference.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
-        medians[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;  // milliseconds
-};
-
 void PrintRatio(const MedianReporter& r, const std::string& name, const std::string& reference) {
   auto it = r.medians.find(name);
   auto ref = r.medians.find(reference);
@@ -167,7 +155,7 @@ void PrintRatio(const MedianReporter& r, const std::string& name, const std::str
 int main(int argc, char** argv) {
   engine::Log::SetEcho(false);  // Load writes the whole profile text to the log
   benchmark::Initialize(&argc, argv);
-  MedianReporter reporter;
+  MedianReporter reporter(/*withArgs=*/true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nMedians against plain JSON of the same 1,000-song profile (args: ticks per song / on disk):\n");
   for (const char* ticks : {"0", "400"}) {
