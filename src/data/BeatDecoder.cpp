@@ -11,7 +11,6 @@ namespace {
 
 constexpr double kTempoChange = 100.0;   // how dearly the interval changes from beat to beat
 constexpr double kMaxChange = 1.25;      // largest ratio of neighbouring intervals
-constexpr double kWeakOnset = 0.25;      // onset strength that neither favours nor refuses a beat
 constexpr double kEpsilon = 0.05;        // keeps a beat on silence costly but finite
 constexpr int kNear = 2;                 // frames either side of a beat searched for its onset
 constexpr double kPriorWeight = 1.0;     // weight of the tempo prior per half second of beats
@@ -19,7 +18,8 @@ constexpr double kNone = -std::numeric_limits<double>::infinity();
 
 }  // namespace
 
-std::vector<int> BeatDecoder::Decode(std::span<const float> strength, const TempoPrior& prior) {
+std::vector<int> BeatDecoder::Decode(std::span<const float> strength, const TempoPrior& prior,
+                                     double weakOnset) {
   const int frames = static_cast<int>(strength.size());
   const int lo = prior.minInterval, count = prior.maxInterval - prior.minInterval + 1;
   if (count < 1 || frames < 2 * prior.maxInterval) return {};
@@ -96,8 +96,8 @@ std::vector<int> BeatDecoder::Decode(std::span<const float> strength, const Temp
       }
     }
     // Only a beat sees the onset strength (the strongest within a few frames): an onset
-    // weaker than kWeakOnset speaks against a beat there, a stronger one for it.
-    const double gain = std::log(near[t] + kEpsilon) - std::log(kWeakOnset);
+    // weaker than weakOnset speaks against a beat there, a stronger one for it.
+    const double gain = std::log(near[t] + kEpsilon) - std::log(weakOnset);
     for (int i = 0; i < count; ++i) score[i][origin[i]] += gain;
   }
 

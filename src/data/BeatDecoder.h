@@ -14,8 +14,15 @@ namespace tovo {
 // passages without onsets.
 class BeatDecoder {
  public:
+  // Onset strength that neither favours nor refuses a beat, for songs whose beats are
+  // marked by clear attacks.
+  static constexpr double kWeakOnset = 0.25;
+
   // Frames of the beats, increasing; nothing for an envelope shorter than two beats.
-  static std::vector<int> Decode(std::span<const float> strength, const TempoPrior& prior);
+  // `weakOnset` is the onset strength that neither favours nor refuses a beat: lower
+  // for a song whose beats are all soft, so that its quieter beats still count.
+  static std::vector<int> Decode(std::span<const float> strength, const TempoPrior& prior,
+                                 double weakOnset = kWeakOnset);
 };
 
 }  // namespace tovo

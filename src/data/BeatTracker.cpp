@@ -15,7 +15,15 @@ namespace {
 
 constexpr int kPulseSlack = 2;         // frames of drift allowed in the pulse measure
 constexpr double kClearPulse = 0.4;    // autocorrelation at the beat of a plainly steady song
-constexpr float kOnsetOnBeat = 0.3f;   // onset strength that counts as a sound on the beat
+// Onset strength, as a share of the level that neither favours nor refuses a beat, that
+// counts as a sound on the beat; and below which a beat at either end of the song is
+// only the ring-out (or the silence before the first note).
+constexpr double kOnBeatShare = 1.2;
+constexpr double kRingOutShare = 0.8;
+// A soft song: half its typical beat onset, when that is below the decoder's usual level,
+// is the level its beats are searched with again.
+constexpr double kSoftShare = 0.5;
+constexpr double kSoftestOnset = 0.08;
 constexpr int kAlignFrames = 3;        // how far a beat moves to the onset it sits on
 
 int Threads() {
@@ -37,7 +45,7 @@ float OnsetNear(const OnsetEnvelope& env, int beat) {
 // How clear and steady the pulse is: the autocorrelation of the onset strength at the
 // beat interval (near 0 for onsets at random times, near 1 for a click track), times the
 // share of the beats that fall on an onset and the share of the song they cover.
-double Confidence(const OnsetEnvelope& env, const std::vector<int>& beats) {
+double Confidence(const OnsetEnvelope& env, const std::vector<int>& beats, float onBeat) {
   if (beats.size() < 4) return 0.0;
   const int frames = static_cast<int>(env.strength.size());
   std::vector<int> intervals;
@@ -61,7 +69,7 @@ double Confidence(const OnsetEnvelope& env, const std::vector<int>& beats) {
 
   int onOnset = 0;
   for (int t : beats) {
-    if (OnsetNear(env, t) >= kOnsetOnBeat) ++onOnset;
+    if (OnsetNear(env, t) >= onBeat) ++onOnset;
   }
   const double share = static_cast<double>(onOnset) / beats.size();
   const double span = static_cast<double>(beats.back() - beats.front()) / frames;
@@ -71,14 +79,14 @@ double Confidence(const OnsetEnvelope& env, const std::vector<int>& beats) {
 // A beat's time: the peak of the onset it sits on, between frames, when there is one
 // within a few frames; the decoded frame otherwise. The decoder's intervals are whole
 // frames, so on its own it would run up to a frame or two off a steady song.
-double BeatTime(const OnsetEnvelope& env, int beat) {
+double BeatTime(const OnsetEnvelope& env, int beat, float onBeat) {
   const int frames = static_cast<int>(env.strength.size());
   int peak = beat;
   for (int t = std::max(0, beat - kAlignFrames); t <= std::min(frames - 1, beat + kAlignFrames); ++t) {
     if (env.strength[t] > env.strength[peak]) peak = t;
   }
   double at = beat;
-  if (env.strength[peak] >= kOnsetOnBeat) {
+  if (env.strength[peak] >= onBeat) {
     at = peak;
     if (peak > 0 && peak + 1 < frames) {
       const double a = env.strength[peak - 1], b = env.strength[peak], c = env.strength[peak + 1];
@@ -106,18 +114,36 @@ BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, i
   if (env.lastSound < env.firstSound) return track;
   const TempoPrior prior = TempoPrior::Estimate(env.strength, env.frameRate);
   std::vector<int> beats = BeatDecoder::Decode(env.strength, prior);
+  // A song of soft attacks only (no drums) has many beats below the usual onset level:
+  // the search would doubt them, and the last bars would be cut as ring-out. Such a
+  // song is searched again with a level taken from its own beats.
+  double weak = BeatDecoder::kWeakOnset;
+  if (beats.size() > 8) {
+    std::vector<float> onsets;
+    onsets.reserve(beats.size());
+    for (int t : beats) onsets.push_back(OnsetNear(env, t));
+    const size_t k = onsets.size() / 2;
+    std::nth_element(onsets.begin(), onsets.begin() + k, onsets.end());
+    const double soft = std::max(kSoftestOnset, kSoftShare * onsets[k]);
+    if (soft < weak) {
+      weak = soft;
+      beats = BeatDecoder::Decode(env.strength, prior, weak);
+    }
+  }
+  const float onBeat = static_cast<float>(kOnBeatShare * weak);
+  const float ringOut = static_cast<float>(kRingOutShare * weak);
 
   // No beats in the silence before and after the music.
   const int margin = prior.minInterval / 2;
   std::erase_if(beats, [&](int t) { return t < env.firstSound - margin || t > env.lastSound + margin; });
   // Nor on the ring-out after the last note, or before the first.
-  while (beats.size() > 2 && OnsetNear(env, beats.back()) < kOnsetOnBeat) beats.pop_back();
-  while (beats.size() > 2 && OnsetNear(env, beats.front()) < kOnsetOnBeat) beats.erase(beats.begin());
+  while (beats.size() > 2 && OnsetNear(env, beats.back()) < ringOut) beats.pop_back();
+  while (beats.size() > 2 && OnsetNear(env, beats.front()) < ringOut) beats.erase(beats.begin());
   if (beats.size() < 2) return track;
 
-  track.confidence = Confidence(env, beats);
+  track.confidence = Confidence(env, beats, onBeat);
   for (int t : beats) {
-    const double at = BeatTime(env, t);
+    const double at = BeatTime(env, t, onBeat);
     if (at >= 0.0 && (track.beats.empty() || at > track.beats.back())) track.beats.push_back(at);
   }
   std::vector<double> intervals;

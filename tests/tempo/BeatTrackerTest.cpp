@@ -48,6 +48,22 @@ std::vector<float> Song(const std::vector<double>& beats, double seconds, int fr
   return mono;
 }
 
+// A soft note: a few harmonics that swell in over `attack` seconds and ring for a while,
+// as a piano or a pad without any drum would.
+void AddNote(std::vector<float>& mono, int frequency, double at, double hz, double attack,
+             double length, float gain) {
+  const int start = static_cast<int>(std::lround(at * frequency));
+  const int count = static_cast<int>(length * frequency);
+  for (int i = 0; i < count && start + i < static_cast<int>(mono.size()); ++i) {
+    if (start + i < 0) continue;
+    const double t = static_cast<double>(i) / frequency;
+    double tone = 0.0;
+    for (int h = 1; h <= 3; ++h) tone += std::pow(0.4, h - 1) * std::sin(2.0 * std::numbers::pi * hz * h * t);
+    const double shape = std::min(1.0, t / attack) * std::exp(-t / 0.4) * std::min(1.0, (length - t) / 0.02);
+    mono[start + i] += gain * static_cast<float>(shape * tone);
+  }
+}
+
 std::vector<float> Interleave(const std::vector<float>& mono, int channels) {
   std::vector<float> out(mono.size() * channels);
   for (size_t f = 0; f < mono.size(); ++f) {
@@ -124,6 +140,27 @@ TEST_F(BeatTrackerTest, NoBeatsInASilentIntroThenTheSongsBeats) {
   const Match m = Compare(track.beats, truth, 5.5, seconds - 1.0);
   EXPECT_GE(m.found, 0.95);
   EXPECT_EQ(m.extra, 0);
+}
+
+TEST_F(BeatTrackerTest, FollowsTheBeatsOfASoftSongToItsLastBar) {
+  // No drums: a soft note on every beat and, on each bar, a bass note and a chord that
+  // swell in more slowly and stand well above the beats between.
+  const double seconds = 20.0;
+  const std::vector<double> truth = Beats(0.5, 112.0, seconds - 0.6);
+  std::vector<float> mono(static_cast<size_t>(seconds * 44100));
+  for (size_t i = 0; i < truth.size(); ++i) {
+    const double bar = 4 * 60.0 / 112.0;
+    AddNote(mono, 44100, truth[i], i % 2 ? 523.3 : 659.3, 0.03, 0.5, 0.12f);
+    if (i % 4 == 0) {
+      AddNote(mono, 44100, truth[i], 65.4, 0.12, bar, 0.4f);
+      for (double hz : {261.6, 329.6, 392.0}) AddNote(mono, 44100, truth[i], hz, 0.15, bar, 0.1f);
+    }
+  }
+  const BeatTrack track = BeatTracker::Track(mono, 1, 44100);
+  const Match m = Compare(track.beats, truth, 1.0, seconds, 0.06);
+  EXPECT_GE(m.found, 0.97);
+  EXPECT_EQ(m.extra, 0);
+  EXPECT_GE(track.confidence, BeatTracker::kMinConfidence);
 }
 
 TEST_F(BeatTrackerTest, FollowsATempoChange) {
