@@ -6,7 +6,9 @@
 # multi-feature rhythm extractor on every song; prints F-measure (70 ms), CMLt and AMLt
 # per kind with mir_eval, the tools' agreement on the demo songs (and on the music of
 # Debian's supertux-data when it is installed), and the whole-process time of tovo-beats
-# against `aubio beat` on the long song.
+# against `aubio beat` on the long song. Then the same table for a second set, the band
+# set (bench/beats/make-band-set.py: the same eleven kinds played by a synthesised band in
+# many styles, made apart from the first set and never tuned on), also synthesised once.
 # Needs python3-mir-eval, python3-scipy, aubio-tools, nodejs/npm and ffmpeg; essentia.js
 # 0.1.3 is installed from npm into build/bench-peers on the first run.
 # BEATS_JOBS=N runs N tools at once (default 4); BEATS_TIMING_RUNS=N (default 9).
@@ -48,6 +50,15 @@ if [ ! -d "$real" ]; then
   fi
 fi
 
+if [ ! -f "$out/band-set/set.tsv" ]; then
+  echo "synthesising the band set into $out/band-set ..."
+  "$python" bench/beats/make-band-set.py "$out/band-set" --per-kind 8 --seconds 30 >/dev/null
+fi
+
 "$python" bench/beats/run-bench.py --set "$out/set" --out "$out/results" \
   --tovo-beats "$build/tools/tovo-beats" --peers "$peers" --jobs "${BEATS_JOBS:-4}" \
   --real "$real" --catalog "$out/demo/dravel.json" --timing-runs "${BEATS_TIMING_RUNS:-9}"
+
+"$python" bench/beats/run-bench.py --set "$out/band-set" --out "$out/band-results" \
+  --tovo-beats "$build/tools/tovo-beats" --peers "$peers" --jobs "${BEATS_JOBS:-4}" \
+  --title "Band set (made apart, not tuned on)"

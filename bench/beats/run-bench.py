@@ -2,15 +2,16 @@
 """Scores tovo-beats against aubio and essentia.js on a set of songs with known beats.
 
 run-bench.py --set DIR --out DIR --tovo-beats EXE --peers DIR [--jobs N] [--only TOOLS]
-             [--real DIR [--catalog FILE]] [--timing-runs N]
+             [--title TEXT] [--real DIR [--catalog FILE]] [--timing-runs N]
 
 Every tool runs on every song of the set in this one run; beat times are scored with
 mir_eval (F-measure with a 70 ms window, CMLt and AMLt; the first 5 s are ignored as
-mir_eval does). Prints one table per kind of song and the mean. With --real, the songs of
-that folder (no true beats) are tracked by every tool and each pair of tools is scored
-against each other; with --catalog, the songs of that catalog found there are also scored
-against their own beat ticks. With --timing-runs, the whole-process time of tovo-beats and
-`aubio beat` on DIR/long.wav is measured, alternating, and the medians compared.
+mir_eval does). Prints one table per kind of song and the mean, headed by --title. With
+--real, the songs of that folder (no true beats) are tracked by every tool and each pair of
+tools is scored against each other; with --catalog, the songs of that catalog found there
+are also scored against their own beat ticks. With --timing-runs, the whole-process time of
+tovo-beats and `aubio beat` on DIR/long.wav is measured, alternating, and the medians
+compared.
 """
 
 import argparse
@@ -115,7 +116,7 @@ def bench_set(args, tools):
                   for t in tools]
             f.write(name + "\t" + "\t".join(f"{x:.3f}" for x in fs) + "\n")
 
-    print(f"\nSynthesised set: {len(rows)} songs, {args.set}")
+    print(f"\n{args.title}: {len(rows)} songs, {args.set}")
     print(f"{'kind':<12}" + "".join(f"{t + ' F':>11}{'CMLt':>7}{'AMLt':>7}" for t in tools))
     means = {t: [] for t in tools}
     for kind in kinds:
@@ -226,6 +227,7 @@ def main():
     ap.add_argument("--real", default="")
     ap.add_argument("--timing-runs", type=int, default=0)
     ap.add_argument("--no-set", action="store_true")
+    ap.add_argument("--title", default="Synthesised set", help="the heading of the set's table")
     ap.add_argument("--catalog", default="", help="a catalog whose songs are among --real")
     args = ap.parse_args()
     tools = [t for t in TOOLS if t in args.only.split(",")]
