@@ -25,6 +25,15 @@ constexpr double kRingOutShare = 0.8;
 constexpr double kSoftShare = 0.5;
 constexpr double kSoftestOnset = 0.08;
 constexpr int kAlignFrames = 3;        // how far a beat moves to the onset it sits on
+// A song whose bass falls on nearly every other beat found (four in five at least this
+// strong), and hardly ever on the ones between (at most this share of that level), is a
+// song of half that tempo whose off-beats were taken for beats; unless the half tempo
+// would be slower than any song is played.
+constexpr int kBassNear = 2;
+constexpr double kBassOnBeat = 0.6;
+constexpr double kBassBetween = 0.3;
+constexpr double kSlowestHalf = 60.0;
+constexpr size_t kHalvingBeats = 16;
 
 int Threads() {
   const int wanted = BeatTracker::threadCount.load();
@@ -40,6 +49,41 @@ float OnsetNear(const OnsetEnvelope& env, int beat) {
     near = std::max(near, env.strength[t]);
   }
   return near;
+}
+
+// The bass beats of a song found at twice its tempo: every other beat, from the first
+// or the second; empty when the beats are the song's own.
+std::vector<int> BassBeats(const OnsetEnvelope& env, const std::vector<int>& beats) {
+  if (beats.size() < kHalvingBeats || env.bass.size() != env.strength.size()) return {};
+  const int frames = static_cast<int>(env.bass.size());
+  std::vector<float> level[2];
+  for (size_t i = 0; i < beats.size(); ++i) {
+    float near = 0.0f;
+    for (int t = std::max(0, beats[i] - kBassNear); t <= std::min(frames - 1, beats[i] + kBassNear); ++t) {
+      near = std::max(near, env.bass[t]);
+    }
+    level[i % 2].push_back(near);
+  }
+  double mean[2];
+  for (int p = 0; p < 2; ++p) {
+    double sum = 0.0;
+    for (float v : level[p]) sum += v;
+    mean[p] = sum / level[p].size();
+  }
+  const int strong = mean[1] > mean[0] ? 1 : 0;
+  std::vector<float>& on = level[strong];
+  const size_t fifth = on.size() / 5;
+  std::nth_element(on.begin(), on.begin() + fifth, on.end());
+  std::vector<int> gaps;
+  for (size_t i = 1; i < beats.size(); ++i) gaps.push_back(beats[i] - beats[i - 1]);
+  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+  const double halfBpm = 60.0 * env.frameRate / (2.0 * gaps[gaps.size() / 2]);
+  if (on[fifth] < kBassOnBeat || mean[1 - strong] > kBassBetween * mean[strong] || halfBpm < kSlowestHalf) {
+    return {};
+  }
+  std::vector<int> half;
+  for (size_t i = strong; i < beats.size(); i += 2) half.push_back(beats[i]);
+  return half;
 }
 
 // How clear and steady the pulse is: the autocorrelation of the onset strength at the
@@ -130,6 +174,9 @@ BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, i
       beats = BeatDecoder::Decode(env.strength, prior, weak);
     }
   }
+  // Kicks and bass notes on one beat in two, and only hi-hats or chords between: a slow
+  // song whose off-beats were taken for beats.
+  if (std::vector<int> half = BassBeats(env, beats); !half.empty()) beats = std::move(half);
   const float onBeat = static_cast<float>(kOnBeatShare * weak);
   const float ringOut = static_cast<float>(kRingOutShare * weak);
 

@@ -64,6 +64,20 @@ void AddNote(std::vector<float>& mono, int frequency, double at, double hz, doub
   }
 }
 
+// An open hi-hat: bright noise (the difference of white noise) ringing for 200 ms.
+void AddHat(std::vector<float>& mono, int frequency, double at, float gain, std::mt19937& rng) {
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  const int start = static_cast<int>(std::lround(at * frequency));
+  float last = 0.0f;
+  for (int i = 0; i < frequency / 5 && start + i < static_cast<int>(mono.size()); ++i) {
+    const float white = noise(rng);
+    if (start + i >= 0) {
+      mono[start + i] += gain * static_cast<float>(std::exp(-static_cast<double>(i) / frequency / 0.06)) * (white - last);
+    }
+    last = white;
+  }
+}
+
 std::vector<float> Interleave(const std::vector<float>& mono, int channels) {
   std::vector<float> out(mono.size() * channels);
   for (size_t f = 0; f < mono.size(); ++f) {
@@ -161,6 +175,27 @@ TEST_F(BeatTrackerTest, FollowsTheBeatsOfASoftSongToItsLastBar) {
   EXPECT_GE(m.found, 0.97);
   EXPECT_EQ(m.extra, 0);
   EXPECT_GE(track.confidence, BeatTracker::kMinConfidence);
+}
+
+TEST_F(BeatTrackerTest, ASlowSongWithItsOffBeatsLoudKeepsItsOwnTempo) {
+  // Kick and bass on every beat; an open hi-hat and a chord stab, louder than the kick,
+  // on every "and" between, as reggae or ska would have them.
+  const double seconds = 24.0, bpm = 76.0;
+  const std::vector<double> truth = Beats(0.5, bpm, seconds - 0.8);
+  std::vector<float> mono(static_cast<size_t>(seconds * 44100));
+  std::mt19937 rng(11);
+  for (double t : truth) {
+    AddHit(mono, 44100, t, 0.35f, rng);
+    AddNote(mono, 44100, t, 55.0, 0.004, 0.3, 0.3f);
+    const double off = t + 30.0 / bpm;
+    AddHat(mono, 44100, off, 0.5f, rng);
+    for (double hz : {392.0, 493.9, 587.3}) AddNote(mono, 44100, off, hz, 0.002, 0.12, 0.12f);
+  }
+  const BeatTrack track = BeatTracker::Track(mono, 1, 44100);
+  const Match m = Compare(track.beats, truth, 1.0, seconds - 1.0, 0.05);
+  EXPECT_GE(m.found, 0.95);
+  EXPECT_EQ(m.extra, 0);
+  EXPECT_NEAR(track.bpm, bpm, 3.0);
 }
 
 TEST_F(BeatTrackerTest, FollowsATempoChange) {
