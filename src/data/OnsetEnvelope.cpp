@@ -207,7 +207,8 @@ OnsetEnvelope OnsetEnvelope::Compute(std::span<const float> mono, int frequency,
     flux[t] = sum / bandCount;
     bass[t] = low / std::max(1, lowBands);
   }
-  const std::vector<float> all = Normalise(flux, env.frameRate);
+  env.full = Normalise(flux, env.frameRate);
+  const std::vector<float>& all = env.full;
   env.bass = Normalise(bass, env.frameRate);
   const std::vector<float>& low = env.bass;
   for (int t = 0; t < frames; ++t) {
