@@ -9,15 +9,17 @@ Writes the same files as make-beat-set.py: OUTDIR/<kind>-<n>.wav, OUTDIR/<kind>-
 meter, channels, rate), for the same eleven kinds of songs. Every song is a small band in
 one style (rock, pop, funk, laid-back hip-hop, house, drum and bass, reggae, bossa, dembow,
 shuffle, jazz, 12/8 blues, three kinds of waltz, brush ballads, string, piano and guitar
-pieces, ska, disco): a drummer on one of several kits (clicky kicks, rimshots, claps,
-shakers, rides, toms, brushes, sixteenth hats and ghost notes, fills at phrase ends and a
-crash after them), a bass line (roots, walking, syncopated, 808), plucked guitars
-(Karplus-Strong), piano, organ, electric piano, strings and synths, humanised by a few
-milliseconds, in verses and louder choruses. The mix has convolution reverb, bus
-compression and stereo width; noisy songs are buried in a crowd, hum, street noise or
-distortion at a low signal-to-noise ratio. Tempi are log-uniform over 68-185 BPM (narrower
-for swing, waltzes and soft songs); mono and stereo, 44.1 and 48 kHz. Deterministic from
---seed. --long adds long.wav, a stereo song of that length.
+pieces, ska, steppers, disco): a drummer on one of several kits (clicky kicks, rimshots,
+claps, shakers, rides, toms, brushes, sixteenth hats and ghost notes, fills at phrase ends
+and a crash after them), a bass line (roots, walking, syncopated, 808), plucked guitars
+(Karplus-Strong), piano, organ, electric piano, strings, synths and often a singer, in
+verses and louder choruses. Players are a few milliseconds off the beat, and a band without
+a click wanders by about a percent. The mix has convolution reverb, bus compression and
+stereo width; noisy songs are buried in a crowd, hum, street noise or rain, some also
+distorted or band-limited, at -5 to 3 dB signal-to-noise. Tempi are log-uniform over
+68-185 BPM (narrower for swing, waltzes, soft songs and off-beat songs, where a slow
+off-beat skank would be heard at twice the tempo); mono and stereo, 44.1 and 48 kHz.
+Deterministic from --seed. --long adds long.wav, a stereo song of that length.
 """
 
 import argparse
@@ -31,9 +33,9 @@ from scipy.signal import butter, fftconvolve, sosfilt
 KINDS = ["steady", "drift", "change", "swing", "syncopated", "break", "waltz", "soft",
          "noisy", "offbeat", "intro"]
 
-# Below 76 BPM an off-beat skank is heard as the beat of a song twice as fast, so the
-# off-beat kind starts there.
-KIND_TEMPO = {"swing": (68, 165), "waltz": (72, 175), "soft": (68, 140), "offbeat": (76, 185)}
+# Slower than about 84 BPM, a skank on every off-beat over a kick on every beat is heard as
+# a song twice as fast (kick on 1 and 3, skank on 2 and 4), so the off-beat kind starts there.
+KIND_TEMPO = {"swing": (68, 165), "waltz": (72, 175), "soft": (68, 140), "offbeat": (84, 185)}
 
 STRAIGHT = ["ballad", "hiphop", "reggae", "pop", "funk", "rock", "house", "dnb"]
 KIND_STYLES = {
@@ -154,9 +156,9 @@ STYLES = {
         {"kick": "X.....x...x.....", "snare": "....X.......X...", "hat": "X.x.X.x.X.x.X.x."},
         {"kick": "X..x..x...X.....", "snare": "....X.......X...", "hat": "X.x.X.x.X.x.X.x.",
          "c:ride": "X.x.X.x.X.x.X.x."},
-    ], bass=["R.r.R.r.R.r.R.N-", "R..r..r.R.r...N-"],
-        parts=[("dist", ["X.x.X.x.X.x.X.N-", "X..x..x...x...N-"], 0.32, -0.45),
-               ("piano", ["X..x..x...x...N-"], 0.22, 0.4)],
+    ], bass=["R.r.R.r.R.r.R.N-", "R..r..r.R.r.R.N-"],
+        parts=[("dist", ["X.x.X.x.X.x.X.N-", "X..x..x.X.x.X.N-"], 0.26, -0.45),
+               ("piano", ["X..x..x.X...X.N-"], 0.22, 0.4)],
         extra=[("pad", ["X---------------"], 0.12, 0.0)]),
     "shuffle": dict(tempo=(84, 150), meter=4, kit="acoustic", human=0.004, rt=(0.6, 1.4),
                     blues=True, drums=[
@@ -213,7 +215,7 @@ STYLES = {
                   bass=["R-------R-------", "R-------F-------"], bass_voice="softpiano",
                   parts=[("softpiano", ["X.o.x.o.X.o.x.o.", "X-o-x-o-X-o-x-o-"], 0.3, 0.1)],
                   extra=[("strings", ["X---------------"], 0.16, -0.2)], arpeggio=True),
-    "fingerpick": dict(tempo=(68, 140), meter=4, kit=None, human=0.006, rt=(1.2, 2.2),
+    "fingerpick": dict(tempo=(90, 140), meter=4, kit=None, human=0.006, rt=(1.2, 2.2),
                        drums=[], bass=["R---F---R---F---", "R---T---F---T---"],
                        bass_voice="softnylon",
                        parts=[("softnylon", ["..o...o...o...o.", "..o.g.o...o.g.o."], 0.24, 0.2)],
@@ -225,7 +227,7 @@ STYLES = {
         parts=[("skank", ["..X...X...X...X."], 0.34, 0.3),
                ("organ", ["..x...x...x...x."], 0.18, -0.3)],
         extra=[("lead", ["X---"], 0.12, 0.0)]),
-    "steppers": dict(tempo=(76, 100), meter=4, kit="acoustic", human=0.004, rt=(0.6, 1.4),
+    "steppers": dict(tempo=(84, 100), meter=4, kit="acoustic", human=0.004, rt=(0.6, 1.4),
                      drums=[
         {"kick": "o...o...o...o...", "rim": "....x.......x...", "hat": "g.g.g.g.g.g.g.g."},
     ], bass=["R...r...F...r...", "R---r---F---A---"], bass_voice="finger", bass_gain=0.7,
@@ -234,7 +236,7 @@ STYLES = {
         extra=[("pad", ["X---------------"], 0.08, 0.0)]),
     "offhouse": dict(tempo=(114, 132), meter=4, kit="electronic", human=0.0005, rt=(0.8, 1.6),
                      drums=[
-        {"kick": "o...o...o...o...", "open": "..X...X...X...X.", "clap": "....g.......g..."},
+        {"kick": "x...x...x...x...", "open": "..X...X...X...X.", "clap": "....o.......o..."},
     ], bass=["..R...R...R...R.", "..R-..R-..R-..R-"], bass_voice="synth", bass_gain=1.1,
         parts=[("stab", ["..x...x...x...x."], 0.2, 0.3)],
         extra=[("pad", ["X---------------"], 0.1, 0.0)]),
@@ -784,8 +786,9 @@ class Clock:
         return b[k] + frac * (b[k + 1] - b[k])
 
 
-def tempo_curve(kind, rng, bpm0, seconds, start, meter, bar_beats):
-    """Beat times of the song, and the bar at which the tempo changes (or None)."""
+def tempo_curve(kind, rng, bpm0, seconds, start, meter, bar_beats, wander):
+    """Beat times of the song, and the bar at which the tempo changes (or None). A band
+    without a click wanders by `wander` (a fraction of the tempo) around every tempo."""
     count = int((seconds - start) * 190 / 60) + 8
     k = np.arange(count, dtype=float)
     bpm = np.full(count, bpm0)
@@ -816,6 +819,12 @@ def tempo_curve(kind, rng, bpm0, seconds, start, meter, bar_beats):
         change_bar = max(2, int(round(target / bar_beats)) * bar_beats) if target > 6 else max(
             2, int(round(target)))
         bpm = np.where(k >= change_bar * meter, bpm1, bpm0)
+    if wander > 0:
+        w = np.zeros(count)
+        for _ in range(2):
+            period = rng.uniform(6, 20) * bpm0 / 60.0
+            w += np.sin(2 * np.pi * k / period + rng.uniform(0, 6.28))
+        bpm = bpm * (1.0 + wander * w / 2.0)
     times = start + np.concatenate([[0.0], np.cumsum(60.0 / bpm)])
     return times[times < seconds - 0.35], change_bar
 
@@ -865,8 +874,9 @@ class Song:
         self.start = rng.uniform(4.0, 12.0) if kind == "intro" else rng.uniform(0.0, 0.3)
         bar_len = 60.0 / self.bpm * self.meter
         self.phrase = 4 if bar_len > 2.0 else 8
+        wander = rng.uniform(0.003, 0.012) if self.style["human"] >= 0.003 else 0.0
         self.beats, self.change_bar = tempo_curve(kind, rng, self.bpm, seconds, self.start,
-                                                  self.meter, self.phrase)
+                                                  self.meter, self.phrase, wander)
         st = self.style
         self.clock = Clock(self.beats,
                            rng.uniform(*st["swing8"]) if "swing8" in st else 0.5,
@@ -1284,9 +1294,9 @@ class Song:
         rng, sr = self.rng, self.sr
         n = mix.shape[1]
         level = np.sqrt(np.mean(mix ** 2))
-        first = str(rng.choice(["crowd", "hum", "street"]))
-        kinds = [first, str(rng.choice([k for k in ("crowd", "hum", "street", "distort", "radio")
-                                        if k != first]))]
+        first = str(rng.choice(["crowd", "hum", "street", "rain"]))
+        kinds = [first, str(rng.choice([k for k in ("crowd", "hum", "street", "rain", "distort",
+                                                    "radio") if k != first]))]
         noise = np.zeros_like(mix)
         for k in kinds:
             if k == "crowd":
@@ -1298,12 +1308,12 @@ class Song:
                     babble += syl ** 2 * filt(rng.standard_normal(n), sr, "band",
                                               (rng.uniform(200, 500), rng.uniform(1500, 3500)))
                 claps = np.zeros(n)
-                for c in rng.uniform(0, n / sr, int(rng.uniform(2, 12) * n / sr)):
+                for c in rng.uniform(0, n / sr, int(rng.uniform(5, 25) * n / sr)):
                     i = int(c * sr)
                     m = int(0.02 * sr)
                     burst = rng.standard_normal(m) * np.exp(-np.arange(m) / (0.004 * sr))
                     claps[i:i + len(burst)] += burst[:n - i]
-                crowd = norm(babble) + 0.5 * norm(filt(claps, sr, "band", (800, 4000)))
+                crowd = norm(babble) + 0.8 * norm(filt(claps, sr, "band", (800, 4000)))
                 noise += np.stack([crowd, np.roll(crowd, int(0.011 * sr))])
             elif k == "hum":
                 t = np.arange(n) / sr
@@ -1318,9 +1328,18 @@ class Song:
                 wind = filt(rng.standard_normal(n), sr, "band", (300, 3000)) * (
                     1 + 0.8 * np.sin(2 * np.pi * 0.15 * np.arange(n) / sr))
                 noise += np.stack([norm(brown) + 0.3 * norm(wind), norm(brown) - 0.3 * norm(wind)])
+            elif k == "rain":  # drops on a roof: dense small clicks over a hiss
+                drops = np.zeros(n)
+                at = rng.integers(0, n, int(rng.uniform(200, 600) * n / sr))
+                np.add.at(drops, at, rng.exponential(1.0, len(at)) * rng.choice([-1, 1], len(at)))
+                drops = filt(drops, sr, "band", (500, 9000))
+                hiss = np.cumsum(rng.standard_normal(n)) * 0.02
+                hiss = filt(hiss - np.convolve(hiss, np.ones(2048) / 2048, "same"), sr, "high", 80)
+                rain = norm(drops) + 0.5 * norm(hiss)
+                noise += np.stack([rain, np.roll(rain, int(0.013 * sr))])
         nlev = np.sqrt(np.mean(noise ** 2))
         if nlev > 0:
-            snr_db = rng.uniform(-2.0, 5.0)
+            snr_db = rng.uniform(-5.0, 3.0)
             mix = mix + noise * (level / nlev) * 10 ** (-snr_db / 20)
         if "distort" in kinds:
             drive = rng.uniform(4.0, 12.0)
