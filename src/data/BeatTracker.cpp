@@ -34,14 +34,6 @@ constexpr double kBassOnBeat = 0.6;
 constexpr double kBassBetween = 0.3;
 constexpr double kSlowestHalf = 60.0;
 constexpr size_t kHalvingBeats = 16;
-// The beat of a song is where its drums take turns, kick and snare, from one beat to the
-// next; off-beats (hi-hats, the swung note of a shuffle, chords on the "and") repeat. Beats
-// that sit on the off-beats move onto the beats, a third, half or two thirds of a beat on,
-// when the onsets there take turns clearly more (by this much of the 0..2 measure) and are
-// nearly as strong (this share of the beats' onsets).
-constexpr double kOffBeatShifts[] = {1.0 / 3.0, 0.5, 2.0 / 3.0};
-constexpr double kClearerTurns = 0.25;
-constexpr double kShiftedSupport = 0.6;
 
 int Threads() {
   const int wanted = BeatTracker::threadCount.load();
@@ -92,73 +84,6 @@ std::vector<int> BassBeats(const OnsetEnvelope& env, const std::vector<int>& bea
   std::vector<int> half;
   for (size_t i = strong; i < beats.size(); i += 2) half.push_back(beats[i]);
   return half;
-}
-
-float Near(const std::vector<float>& band, int at) {
-  const int frames = static_cast<int>(band.size());
-  float near = 0.0f;
-  for (int t = std::max(0, at - kBassNear); t <= std::min(frames - 1, at + kBassNear); ++t) {
-    near = std::max(near, band[t]);
-  }
-  return near;
-}
-
-// How much the onsets at `beats` take turns from one to the next (the difference of the
-// even and odd beats' mean onsets, over all bands and over the bass), and how strong they
-// are (the mean onset over all bands plus that over the bass).
-struct Turns {
-  double turns = 0.0;
-  double support = 0.0;
-};
-
-Turns TurnsAt(const OnsetEnvelope& env, const std::vector<int>& beats) {
-  double sum[2][2] = {{0.0, 0.0}, {0.0, 0.0}};  // [band][parity]
-  int count[2] = {0, 0};
-  for (size_t i = 0; i < beats.size(); ++i) {
-    sum[0][i % 2] += Near(env.full, beats[i]);
-    sum[1][i % 2] += Near(env.bass, beats[i]);
-    ++count[i % 2];
-  }
-  Turns t;
-  if (count[0] == 0 || count[1] == 0) return t;
-  for (int band = 0; band < 2; ++band) {
-    const double even = sum[band][0] / count[0], odd = sum[band][1] / count[1];
-    t.turns += std::abs(even - odd);
-    t.support += (sum[band][0] + sum[band][1]) / beats.size();
-  }
-  return t;
-}
-
-// The frame of the strongest onset within a few frames, where a moved beat lands.
-int Snap(const OnsetEnvelope& env, int beat) {
-  const int frames = static_cast<int>(env.strength.size());
-  int peak = std::clamp(beat, 0, frames - 1);
-  for (int t = std::max(0, beat - kAlignFrames); t <= std::min(frames - 1, beat + kAlignFrames); ++t) {
-    if (env.strength[t] > env.strength[peak]) peak = t;
-  }
-  return peak;
-}
-
-// The beats moved onto the song's beats when they sit on its off-beats; empty when they
-// are where they belong.
-std::vector<int> OnTheBeat(const OnsetEnvelope& env, const std::vector<int>& beats) {
-  if (beats.size() < kHalvingBeats || env.full.size() != env.strength.size()) return {};
-  const Turns here = TurnsAt(env, beats);
-  std::vector<int> best;
-  double bestTurns = here.turns + kClearerTurns;
-  for (double shift : kOffBeatShifts) {
-    std::vector<int> moved;
-    moved.reserve(beats.size());
-    for (size_t i = 0; i + 1 < beats.size(); ++i) {
-      moved.push_back(Snap(env, beats[i] + static_cast<int>(std::lround(shift * (beats[i + 1] - beats[i])))));
-    }
-    const Turns there = TurnsAt(env, moved);
-    if (there.support >= kShiftedSupport * here.support && there.turns > bestTurns) {
-      bestTurns = there.turns;
-      best = std::move(moved);
-    }
-  }
-  return best;
 }
 
 // How clear and steady the pulse is: the autocorrelation of the onset strength at the
@@ -252,7 +177,6 @@ BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, i
   // Kicks and bass notes on one beat in two, and only hi-hats or chords between: a slow
   // song whose off-beats were taken for beats.
   if (std::vector<int> half = BassBeats(env, beats); !half.empty()) beats = std::move(half);
-  if (std::vector<int> moved = OnTheBeat(env, beats); !moved.empty()) beats = std::move(moved);
   const float onBeat = static_cast<float>(kOnBeatShare * weak);
   const float ringOut = static_cast<float>(kRingOutShare * weak);
 

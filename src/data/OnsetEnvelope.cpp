@@ -207,8 +207,7 @@ OnsetEnvelope OnsetEnvelope::Compute(std::span<const float> mono, int frequency,
     flux[t] = sum / bandCount;
     bass[t] = low / std::max(1, lowBands);
   }
-  env.full = Normalise(flux, env.frameRate);
-  const std::vector<float>& all = env.full;
+  const std::vector<float> all = Normalise(flux, env.frameRate);
   env.bass = Normalise(bass, env.frameRate);
   const std::vector<float>& low = env.bass;
   for (int t = 0; t < frames; ++t) {

@@ -10,7 +10,6 @@ namespace tovo {
 // dense mixes come out on one 0..1 scale, so the beat search sees every onset.
 struct OnsetEnvelope {
   std::vector<float> strength;  // one value per hop, 0..1
-  std::vector<float> full;      // the same over all bands alone
   std::vector<float> bass;      // the same for the bass bands alone (kicks and bass notes)
   double frameRate = 0.0;       // hops per second
   int hop = 0;                  // samples per hop

@@ -198,33 +198,6 @@ TEST_F(BeatTrackerTest, ASlowSongWithItsOffBeatsLoudKeepsItsOwnTempo) {
   EXPECT_NEAR(track.bpm, bpm, 3.0);
 }
 
-TEST_F(BeatTrackerTest, AShuffleIsPlayedOnItsBeatsNotOnItsSwungNotes) {
-  // Bass and guitar on every beat and on its swung note two thirds of the way to the
-  // next, the swung note as loud; a kick on the first and third beats of the bar and
-  // a snare on the second and fourth, as a shuffle is played.
-  const double seconds = 24.0, bpm = 96.0;
-  const std::vector<double> truth = Beats(0.5, bpm, seconds - 0.8);
-  std::vector<float> mono(static_cast<size_t>(seconds * 44100));
-  std::mt19937 rng(5);
-  for (size_t i = 0; i < truth.size(); ++i) {
-    const double t = truth[i], swung = t + 40.0 / bpm;
-    if (i % 2 == 0) {
-      AddNote(mono, 44100, t, 50.0, 0.002, 0.25, 0.9f);
-    } else {
-      AddHat(mono, 44100, t, 0.6f, rng);
-    }
-    for (double at : {t, swung}) {
-      AddNote(mono, 44100, at, i % 4 < 2 ? 98.0 : 110.0, 0.004, 0.2, 0.3f);
-      AddNote(mono, 44100, at, 392.0, 0.003, 0.15, 0.15f);
-      AddHat(mono, 44100, at, 0.15f, rng);
-    }
-  }
-  const BeatTrack track = BeatTracker::Track(mono, 1, 44100);
-  const Match m = Compare(track.beats, truth, 1.0, seconds - 1.0, 0.05);
-  EXPECT_GE(m.found, 0.95);
-  EXPECT_EQ(m.extra, 0);
-}
-
 TEST_F(BeatTrackerTest, FollowsATempoChange) {
   std::vector<double> truth = Beats(0.5, 100.0, 10.0);
   for (double t : Beats(truth.back() + 60.0 / 130.0, 130.0, 21.8)) truth.push_back(t);
