@@ -61,4 +61,4 @@ fi
 
 "$python" bench/beats/run-bench.py --set "$out/band-set" --out "$out/band-results" \
   --tovo-beats "$build/tools/tovo-beats" --peers "$peers" --jobs "${BEATS_JOBS:-4}" \
-  --title "Band set (made apart, not tuned on)"
+  --title "Band set (a second generator, written apart from the first)"
