@@ -14,6 +14,11 @@ constexpr double kMaxChange = 1.25;      // largest ratio of neighbouring interv
 constexpr double kEpsilon = 0.05;        // keeps a beat on silence costly but finite
 constexpr int kNear = 2;                 // frames either side of a beat searched for its onset
 constexpr double kPriorWeight = 1.0;     // weight of the tempo prior per half second of beats
+// Each interval's ways on are normalised to one, and a beat pays that normalisation. With
+// intervals in whole frames a quick tempo has fewer neighbours within reach, so the full
+// normalisation would make its beats cheaper, and slow songs would drift to twice their
+// tempo; only this share of it is paid.
+constexpr double kNormalisationShare = 0.4;
 constexpr double kNone = -std::numeric_limits<double>::infinity();
 
 }  // namespace
@@ -46,7 +51,7 @@ std::vector<int> BeatDecoder::Decode(std::span<const float> strength, const Temp
     }
     for (int from = firstFrom[to]; from <= lastFrom[to]; ++from) {
       const double r = static_cast<double>(lo + to) / (lo + from);
-      trans[to].push_back(-kTempoChange * std::abs(r - 1.0) - std::log(norm[from]));
+      trans[to].push_back(-kTempoChange * std::abs(r - 1.0) - kNormalisationShare * std::log(norm[from]));
     }
   }
 
