@@ -10,7 +10,10 @@ namespace tovo {
 namespace {
 
 constexpr double kTempoChange = 100.0;   // how dearly the interval changes from beat to beat
-constexpr double kMaxChange = 1.25;      // largest ratio of neighbouring intervals
+constexpr double kMaxChange = 1.45;      // largest ratio of neighbouring intervals
+// A sudden change of tempo (a new section) costs no more than this, however large: as
+// much as a gradual change of an eighth of the tempo in one beat.
+constexpr double kSuddenChange = 12.5;
 constexpr double kEpsilon = 0.05;        // keeps a beat on silence costly but finite
 constexpr int kNear = 2;                 // frames either side of a beat searched for its onset
 constexpr double kPriorWeight = 1.0;     // weight of the tempo prior per half second of beats
@@ -29,31 +32,55 @@ std::vector<int> BeatDecoder::Decode(std::span<const float> strength, const Temp
   const int lo = prior.minInterval, count = prior.maxInterval - prior.minInterval + 1;
   if (count < 1 || frames < 2 * prior.maxInterval) return {};
 
-  // log p(next interval | interval): exponential in the relative change, normalised per
-  // interval; stored per next interval over the range of intervals that may lead to it.
-  std::vector<double> norm(count, 0.0);
+  // log p(next interval | interval): exponential in the relative change up to the cost of
+  // a sudden change, normalised per interval. Per next interval: the near intervals that
+  // lead to it, each at its own cost, and the far ones on either side, all at the sudden
+  // change's cost.
+  auto change = [&](int from, int to) {
+    const double r = static_cast<double>(lo + to) / (lo + from);
+    if (r > kMaxChange || r < 1.0 / kMaxChange) return kNone;
+    return -std::min(kSuddenChange, kTempoChange * std::abs(r - 1.0));
+  };
+  std::vector<double> normCost(count, 0.0);
   for (int from = 0; from < count; ++from) {
-    for (int to = 0; to < count; ++to) {
-      const double r = static_cast<double>(lo + to) / (lo + from);
-      if (r <= kMaxChange && r >= 1.0 / kMaxChange) norm[from] += std::exp(-kTempoChange * std::abs(r - 1.0));
-    }
+    double norm = 0.0;
+    for (int to = 0; to < count; ++to) norm += std::exp(change(from, to));
+    normCost[from] = kNormalisationShare * std::log(norm);
   }
-  std::vector<int> firstFrom(count), lastFrom(count);
+  // Intervals are increasing, so those leading to `to` from farther off come first (a
+  // quicker tempo before) and last (a slower one after).
+  std::vector<int> farFirst(count), nearFirst(count), nearLast(count), farLast(count);
   std::vector<std::vector<double>> trans(count);
   for (int to = 0; to < count; ++to) {
-    firstFrom[to] = count;
-    lastFrom[to] = -1;
+    farFirst[to] = nearFirst[to] = count;
+    nearLast[to] = farLast[to] = -1;
     for (int from = 0; from < count; ++from) {
-      const double r = static_cast<double>(lo + to) / (lo + from);
-      if (r > kMaxChange || r < 1.0 / kMaxChange) continue;
-      firstFrom[to] = std::min(firstFrom[to], from);
-      lastFrom[to] = std::max(lastFrom[to], from);
+      const double c = change(from, to);
+      if (c == kNone) continue;
+      farFirst[to] = std::min(farFirst[to], from);
+      farLast[to] = std::max(farLast[to], from);
+      if (c > -kSuddenChange) {
+        nearFirst[to] = std::min(nearFirst[to], from);
+        nearLast[to] = std::max(nearLast[to], from);
+      }
     }
-    for (int from = firstFrom[to]; from <= lastFrom[to]; ++from) {
-      const double r = static_cast<double>(lo + to) / (lo + from);
-      trans[to].push_back(-kTempoChange * std::abs(r - 1.0) - kNormalisationShare * std::log(norm[from]));
+    for (int from = nearFirst[to]; from <= nearLast[to]; ++from) {
+      trans[to].push_back(change(from, to) - normCost[from]);
     }
   }
+  // The best interval to leave over any range, in O(1) from a table of the best over
+  // every power-of-two span.
+  int levels = 1;
+  while ((1 << levels) <= count) ++levels;
+  std::vector<std::vector<int16_t>> bestOver(levels, std::vector<int16_t>(count));
+  std::vector<double> away(count);
+  auto better = [&](int16_t a, int16_t b) { return away[b] > away[a] ? b : a; };
+  auto bestIn = [&](int first, int last) -> int {
+    if (first > last) return -1;
+    int level = 0;
+    while ((2 << level) <= last - first + 1) ++level;
+    return better(bestOver[level][first], bestOver[level][last - (1 << level) + 1]);
+  };
 
   // Each interval's positions in a ring: shifting the origin moves every position on by one.
   std::vector<std::vector<double>> score(count);
@@ -80,14 +107,29 @@ std::vector<int> BeatDecoder::Decode(std::span<const float> strength, const Temp
         const int tau = lo + f;
         leave[f] = score[f][(origin[f] + tau - 1) % tau];
       }
+      for (int f = 0; f < count; ++f) {
+        away[f] = leave[f] - normCost[f];
+        bestOver[0][f] = static_cast<int16_t>(f);
+      }
+      for (int level = 1; level < levels; ++level) {
+        for (int f = 0; f + (1 << level) <= count; ++f) {
+          bestOver[level][f] = better(bestOver[level - 1][f], bestOver[level - 1][f + (1 << (level - 1))]);
+        }
+      }
       for (int to = 0; to < count; ++to) {
         double best = kNone;
         int16_t from = -1;
-        const double* row = trans[to].data() - firstFrom[to];
-        for (int f = firstFrom[to]; f <= lastFrom[to]; ++f) {
+        const double* row = trans[to].data() - nearFirst[to];
+        for (int f = nearFirst[to]; f <= nearLast[to]; ++f) {
           const double s = leave[f] + row[f];
           if (s > best) {
             best = s;
+            from = static_cast<int16_t>(f);
+          }
+        }
+        for (const int f : {bestIn(farFirst[to], nearFirst[to] - 1), bestIn(nearLast[to] + 1, farLast[to])}) {
+          if (f >= 0 && away[f] - kSuddenChange > best) {
+            best = away[f] - kSuddenChange;
             from = static_cast<int16_t>(f);
           }
         }
