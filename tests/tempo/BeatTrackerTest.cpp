@@ -199,12 +199,20 @@ TEST_F(BeatTrackerTest, ASlowSongWithItsOffBeatsLoudKeepsItsOwnTempo) {
 }
 
 TEST_F(BeatTrackerTest, FollowsATempoChange) {
-  std::vector<double> truth = Beats(0.5, 100.0, 10.0);
-  for (double t : Beats(truth.back() + 60.0 / 130.0, 130.0, 21.8)) truth.push_back(t);
-  const BeatTrack track = BeatTracker::Track(Song(truth, 22.0, 44100), 1, 44100);
-  EXPECT_GE(Compare(track.beats, truth, 1.0, 9.0).found, 0.95);
-  EXPECT_GE(Compare(track.beats, truth, 13.0, 21.0).found, 0.95);
-  EXPECT_EQ(Compare(track.beats, truth, 13.0, 21.0).extra, 0);
+  // A gradual-looking step up, and a new section a good third slower.
+  const struct {
+    double before, after;
+  } cases[] = {{100.0, 130.0}, {172.0, 124.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before) + " to " + std::to_string(c.after));
+    std::vector<double> truth = Beats(0.5, c.before, 10.0);
+    for (double t : Beats(truth.back() + 60.0 / c.after, c.after, 21.8)) truth.push_back(t);
+    const BeatTrack track = BeatTracker::Track(Song(truth, 22.0, 44100), 1, 44100);
+    EXPECT_GE(Compare(track.beats, truth, 1.0, 9.0).found, 0.95);
+    EXPECT_GE(Compare(track.beats, truth, 13.0, 21.0).found, 0.95);
+    EXPECT_EQ(Compare(track.beats, truth, 1.0, 9.0).extra, 0);
+    EXPECT_EQ(Compare(track.beats, truth, 13.0, 21.0).extra, 0);
+  }
 }
 
 TEST_F(BeatTrackerTest, StereoGivesTheBeatsOfItsMonoMix) {
