@@ -8,7 +8,8 @@
 # Debian's supertux-data when it is installed), and the whole-process time of tovo-beats
 # against `aubio beat` on the long song. Then the same table for a second set, the band
 # set (bench/beats/make-band-set.py: the same eleven kinds played by a synthesised band in
-# many styles, made apart from the first set and never tuned on), also synthesised once.
+# many styles, written apart from the first set; the tracker's later changes were checked
+# on it as well), also synthesised once.
 # Needs python3-mir-eval, python3-scipy, aubio-tools, nodejs/npm and ffmpeg; essentia.js
 # 0.1.3 is installed from npm into build/bench-peers on the first run.
 # BEATS_JOBS=N runs N tools at once (default 4); BEATS_TIMING_RUNS=N (default 9).
