@@ -32,7 +32,7 @@ constexpr int kAlignFrames = 3;        // how far a beat moves to the onset it s
 constexpr int kBassNear = 2;
 constexpr double kBassOnBeat = 0.6;
 constexpr double kBassBetween = 0.3;
-constexpr double kSlowestHalf = 60.0;
+constexpr double kSlowestHalf = 65.0;
 constexpr size_t kHalvingBeats = 16;
 
 int Threads() {
