@@ -33,7 +33,7 @@ constexpr int kBassNear = 2;
 constexpr double kBassOnBeat = 0.6;
 constexpr double kBassBetween = 0.3;
 constexpr double kSlowestHalf = 65.0;
-constexpr size_t kHalvingBeats = 16;
+constexpr size_t kHalvingBeats = 16;  // fewest beats the bass is judged on
 
 int Threads() {
   const int wanted = BeatTracker::threadCount.load();
