@@ -41,29 +41,38 @@ int Threads() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// The strongest onset within a few frames of a beat.
-float OnsetNear(const OnsetEnvelope& env, int beat) {
-  const int frames = static_cast<int>(env.strength.size());
+// The strongest value of `band` within `reach` frames of `at`.
+float Strongest(const std::vector<float>& band, int at, int reach) {
+  const int frames = static_cast<int>(band.size());
   float near = 0.0f;
-  for (int t = std::max(0, beat - kAlignFrames); t <= std::min(frames - 1, beat + kAlignFrames); ++t) {
-    near = std::max(near, env.strength[t]);
-  }
+  for (int t = std::max(0, at - reach); t <= std::min(frames - 1, at + reach); ++t) near = std::max(near, band[t]);
   return near;
+}
+
+// The strongest onset within a few frames of a beat.
+float OnsetNear(const OnsetEnvelope& env, int beat) { return Strongest(env.strength, beat, kAlignFrames); }
+
+// The middle value (the upper one of an even count).
+template <typename T>
+T Median(std::vector<T> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// The intervals between neighbouring beats.
+template <typename T>
+std::vector<T> Gaps(const std::vector<T>& beats) {
+  std::vector<T> gaps;
+  for (size_t i = 1; i < beats.size(); ++i) gaps.push_back(beats[i] - beats[i - 1]);
+  return gaps;
 }
 
 // The bass beats of a song found at twice its tempo: every other beat, from the first
 // or the second; empty when the beats are the song's own.
 std::vector<int> BassBeats(const OnsetEnvelope& env, const std::vector<int>& beats) {
   if (beats.size() < kHalvingBeats || env.bass.size() != env.strength.size()) return {};
-  const int frames = static_cast<int>(env.bass.size());
   std::vector<float> level[2];
-  for (size_t i = 0; i < beats.size(); ++i) {
-    float near = 0.0f;
-    for (int t = std::max(0, beats[i] - kBassNear); t <= std::min(frames - 1, beats[i] + kBassNear); ++t) {
-      near = std::max(near, env.bass[t]);
-    }
-    level[i % 2].push_back(near);
-  }
+  for (size_t i = 0; i < beats.size(); ++i) level[i % 2].push_back(Strongest(env.bass, beats[i], kBassNear));
   double mean[2];
   for (int p = 0; p < 2; ++p) {
     double sum = 0.0;
@@ -74,10 +83,7 @@ std::vector<int> BassBeats(const OnsetEnvelope& env, const std::vector<int>& bea
   std::vector<float>& on = level[strong];
   const size_t fifth = on.size() / 5;
   std::nth_element(on.begin(), on.begin() + fifth, on.end());
-  std::vector<int> gaps;
-  for (size_t i = 1; i < beats.size(); ++i) gaps.push_back(beats[i] - beats[i - 1]);
-  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-  const double halfBpm = 60.0 * env.frameRate / (2.0 * gaps[gaps.size() / 2]);
+  const double halfBpm = 60.0 * env.frameRate / (2.0 * Median(Gaps(beats)));
   if (on[fifth] < kBassOnBeat || mean[1 - strong] > kBassBetween * mean[strong] || halfBpm < kSlowestHalf) {
     return {};
   }
@@ -92,10 +98,7 @@ std::vector<int> BassBeats(const OnsetEnvelope& env, const std::vector<int>& bea
 double Confidence(const OnsetEnvelope& env, const std::vector<int>& beats, float onBeat) {
   if (beats.size() < 4) return 0.0;
   const int frames = static_cast<int>(env.strength.size());
-  std::vector<int> intervals;
-  for (size_t i = 1; i < beats.size(); ++i) intervals.push_back(beats[i] - beats[i - 1]);
-  std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
-  const int interval = intervals[intervals.size() / 2];
+  const int interval = Median(Gaps(beats));
 
   const int from = beats.front(), to = std::min(frames, beats.back() + 1);
   double mean = 0.0;
@@ -166,9 +169,7 @@ BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, i
     std::vector<float> onsets;
     onsets.reserve(beats.size());
     for (int t : beats) onsets.push_back(OnsetNear(env, t));
-    const size_t k = onsets.size() / 2;
-    std::nth_element(onsets.begin(), onsets.begin() + k, onsets.end());
-    const double soft = std::max(kSoftestOnset, kSoftShare * onsets[k]);
+    const double soft = std::max(kSoftestOnset, kSoftShare * Median(std::move(onsets)));
     if (soft < weak) {
       weak = soft;
       beats = BeatDecoder::Decode(env.strength, prior, weak);
@@ -193,12 +194,7 @@ BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, i
     const double at = BeatTime(env, t, onBeat);
     if (at >= 0.0 && (track.beats.empty() || at > track.beats.back())) track.beats.push_back(at);
   }
-  std::vector<double> intervals;
-  for (size_t i = 1; i < track.beats.size(); ++i) intervals.push_back(track.beats[i] - track.beats[i - 1]);
-  if (!intervals.empty()) {
-    std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
-    track.bpm = 60.0 / intervals[intervals.size() / 2];
-  }
+  if (track.beats.size() > 1) track.bpm = 60.0 / Median(Gaps(track.beats));
   return track;
 }
 
