@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <thread>
 
 #include "data/BeatDecoder.h"
@@ -34,6 +35,16 @@ constexpr double kBassOnBeat = 0.6;
 constexpr double kBassBetween = 0.3;
 constexpr double kSlowestHalf = 65.0;
 constexpr size_t kHalvingBeats = 16;  // fewest beats the bass is judged on
+// Where the bass and the whole band put the beats half a beat apart (a bass line pushed
+// off the beat, a kick on the "and"), the band's beats are the song's: unless the bass
+// is all but gone from them, the off-beat style, where the bass marks the beat and
+// everything else the "and". Beats agree within this share of a beat; the two lists are
+// apart when at most kApartShare of the band's beats agree with the bass's, at a tempo
+// within kSameTempo; the bass is gone when it keeps less than kBassKept of its strength.
+constexpr double kAgreeShare = 0.15;
+constexpr double kApartShare = 0.3;
+constexpr double kSameTempo = 0.1;
+constexpr double kBassKept = 1.0 / 3.0;
 
 int Threads() {
   const int wanted = BeatTracker::threadCount.load();
@@ -42,7 +53,7 @@ int Threads() {
 }
 
 // The strongest value of `band` within `reach` frames of `at`.
-float Strongest(const std::vector<float>& band, int at, int reach) {
+float Strongest(std::span<const float> band, int at, int reach) {
   const int frames = static_cast<int>(band.size());
   float near = 0.0f;
   for (int t = std::max(0, at - reach); t <= std::min(frames - 1, at + reach); ++t) near = std::max(near, band[t]);
@@ -50,7 +61,7 @@ float Strongest(const std::vector<float>& band, int at, int reach) {
 }
 
 // The strongest onset within a few frames of a beat.
-float OnsetNear(const OnsetEnvelope& env, int beat) { return Strongest(env.strength, beat, kAlignFrames); }
+float OnsetNear(std::span<const float> strength, int beat) { return Strongest(strength, beat, kAlignFrames); }
 
 // The middle value (the upper one of an even count).
 template <typename T>
@@ -95,18 +106,18 @@ std::vector<int> BassBeats(const OnsetEnvelope& env, const std::vector<int>& bea
 // How clear and steady the pulse is: the autocorrelation of the onset strength at the
 // beat interval (near 0 for onsets at random times, near 1 for a click track), times the
 // share of the beats that fall on an onset and the share of the song they cover.
-double Confidence(const OnsetEnvelope& env, const std::vector<int>& beats, float onBeat) {
+double Confidence(std::span<const float> strength, const std::vector<int>& beats, float onBeat) {
   if (beats.size() < 4) return 0.0;
-  const int frames = static_cast<int>(env.strength.size());
+  const int frames = static_cast<int>(strength.size());
   const int interval = Median(Gaps(beats));
 
   const int from = beats.front(), to = std::min(frames, beats.back() + 1);
   double mean = 0.0;
-  for (int t = from; t < to; ++t) mean += env.strength[t];
+  for (int t = from; t < to; ++t) mean += strength[t];
   mean /= std::max(1, to - from);
   auto correlation = [&](int lag) {
     double sum = 0.0;
-    for (int t = from + lag; t < to; ++t) sum += (env.strength[t] - mean) * (env.strength[t - lag] - mean);
+    for (int t = from + lag; t < to; ++t) sum += (strength[t] - mean) * (strength[t - lag] - mean);
     return sum / std::max(1, to - from - lag);
   };
   const double zero = correlation(0);
@@ -116,7 +127,7 @@ double Confidence(const OnsetEnvelope& env, const std::vector<int>& beats, float
 
   int onOnset = 0;
   for (int t : beats) {
-    if (OnsetNear(env, t) >= onBeat) ++onOnset;
+    if (OnsetNear(strength, t) >= onBeat) ++onOnset;
   }
   const double share = static_cast<double>(onOnset) / beats.size();
   const double span = static_cast<double>(beats.back() - beats.front()) / frames;
@@ -126,22 +137,77 @@ double Confidence(const OnsetEnvelope& env, const std::vector<int>& beats, float
 // A beat's time: the peak of the onset it sits on, between frames, when there is one
 // within a few frames; the decoded frame otherwise. The decoder's intervals are whole
 // frames, so on its own it would run up to a frame or two off a steady song.
-double BeatTime(const OnsetEnvelope& env, int beat, float onBeat) {
-  const int frames = static_cast<int>(env.strength.size());
+double BeatTime(const OnsetEnvelope& env, std::span<const float> strength, int beat, float onBeat) {
+  const int frames = static_cast<int>(strength.size());
   int peak = beat;
   for (int t = std::max(0, beat - kAlignFrames); t <= std::min(frames - 1, beat + kAlignFrames); ++t) {
-    if (env.strength[t] > env.strength[peak]) peak = t;
+    if (strength[t] > strength[peak]) peak = t;
   }
   double at = beat;
-  if (env.strength[peak] >= onBeat) {
+  if (strength[peak] >= onBeat) {
     at = peak;
     if (peak > 0 && peak + 1 < frames) {
-      const double a = env.strength[peak - 1], b = env.strength[peak], c = env.strength[peak + 1];
+      const double a = strength[peak - 1], b = strength[peak], c = strength[peak + 1];
       const double bend = a - 2.0 * b + c;
       if (bend < 0.0) at += std::clamp(0.5 * (a - c) / bend, -0.5, 0.5);
     }
   }
   return (at - env.riseDelay) / env.frameRate;
+}
+
+// The beats found over one onset strength, and the onset level they were searched with.
+struct Search {
+  std::vector<float> strength;
+  std::vector<int> beats;
+  double weak = BeatDecoder::kWeakOnset;
+  int minInterval = 0;
+};
+
+void Find(const OnsetEnvelope& env, Search& search) {
+  const TempoPrior prior = TempoPrior::Estimate(search.strength, env.frameRate);
+  search.minInterval = prior.minInterval;
+  std::vector<int> beats = BeatDecoder::Decode(search.strength, prior);
+  // A song of soft attacks only (no drums) has many beats below the usual onset level:
+  // the search would doubt them, and the last bars would be cut as ring-out. Such a
+  // song is searched again with a level taken from its own beats.
+  if (beats.size() > 8) {
+    std::vector<float> onsets;
+    onsets.reserve(beats.size());
+    for (int t : beats) onsets.push_back(OnsetNear(search.strength, t));
+    const double soft = std::max(kSoftestOnset, kSoftShare * Median(std::move(onsets)));
+    if (soft < search.weak) {
+      search.weak = soft;
+      beats = BeatDecoder::Decode(search.strength, prior, search.weak);
+    }
+  }
+  // Kicks and bass notes on one beat in two, and only hi-hats or chords between: a slow
+  // song whose off-beats were taken for beats.
+  if (std::vector<int> half = BassBeats(env, beats); !half.empty()) beats = std::move(half);
+  search.beats = std::move(beats);
+}
+
+// The mean bass onset at the beats.
+double BassAt(const OnsetEnvelope& env, const std::vector<int>& beats) {
+  double sum = 0.0;
+  for (int t : beats) sum += Strongest(env.bass, t, kBassNear);
+  return sum / beats.size();
+}
+
+// Whether the band's beats, not the bass's, are the song's (see kAgreeShare).
+bool BandLeads(const OnsetEnvelope& env, const std::vector<int>& bass, const std::vector<int>& band) {
+  if (bass.size() < kHalvingBeats || band.size() < kHalvingBeats) return false;
+  const int bassGap = Median(Gaps(bass)), bandGap = Median(Gaps(band));
+  if (std::abs(bandGap - bassGap) > kSameTempo * bassGap) return false;
+  const double reach = kAgreeShare * bassGap;
+  size_t agree = 0;
+  for (int t : band) {
+    const auto next = std::lower_bound(bass.begin(), bass.end(), t);
+    const bool after = next != bass.end() && *next - t <= reach;
+    const bool before = next != bass.begin() && t - *(next - 1) <= reach;
+    if (after || before) ++agree;
+  }
+  if (agree > kApartShare * band.size()) return false;
+  return BassAt(env, band) >= kBassKept * BassAt(env, bass);
 }
 
 }  // namespace
@@ -159,39 +225,40 @@ BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, i
 
   const OnsetEnvelope env = OnsetEnvelope::Compute(mono.samples, mono.frequency, Threads());
   if (env.lastSound < env.firstSound) return track;
-  const TempoPrior prior = TempoPrior::Estimate(env.strength, env.frameRate);
-  std::vector<int> beats = BeatDecoder::Decode(env.strength, prior);
-  // A song of soft attacks only (no drums) has many beats below the usual onset level:
-  // the search would doubt them, and the last bars would be cut as ring-out. Such a
-  // song is searched again with a level taken from its own beats.
-  double weak = BeatDecoder::kWeakOnset;
-  if (beats.size() > 8) {
-    std::vector<float> onsets;
-    onsets.reserve(beats.size());
-    for (int t : beats) onsets.push_back(OnsetNear(env, t));
-    const double soft = std::max(kSoftestOnset, kSoftShare * Median(std::move(onsets)));
-    if (soft < weak) {
-      weak = soft;
-      beats = BeatDecoder::Decode(env.strength, prior, weak);
-    }
+  // The beats as the bass and the rest of the band mark them together, and as the whole
+  // band marks them, the bass adding to a beat but no longer needed for one: the two
+  // searches run side by side.
+  Search bassLed, bandLed;
+  bassLed.strength = env.strength;
+  bandLed.strength = env.strength;
+  for (size_t t = 0; t < env.full.size() && t < bandLed.strength.size(); ++t) {
+    bandLed.strength[t] = std::max(bandLed.strength[t], env.full[t]);
   }
-  // Kicks and bass notes on one beat in two, and only hi-hats or chords between: a slow
-  // song whose off-beats were taken for beats.
-  if (std::vector<int> half = BassBeats(env, beats); !half.empty()) beats = std::move(half);
-  const float onBeat = static_cast<float>(kOnBeatShare * weak);
-  const float ringOut = static_cast<float>(kRingOutShare * weak);
+  if (Threads() > 1) {
+    std::thread side([&] { Find(env, bandLed); });
+    Find(env, bassLed);
+    side.join();
+  } else {
+    Find(env, bassLed);
+    Find(env, bandLed);
+  }
+  Search& found = BandLeads(env, bassLed.beats, bandLed.beats) ? bandLed : bassLed;
+  std::vector<int>& beats = found.beats;
+  const std::span<const float> strength = found.strength;
+  const float onBeat = static_cast<float>(kOnBeatShare * found.weak);
+  const float ringOut = static_cast<float>(kRingOutShare * found.weak);
 
   // No beats in the silence before and after the music.
-  const int margin = prior.minInterval / 2;
+  const int margin = found.minInterval / 2;
   std::erase_if(beats, [&](int t) { return t < env.firstSound - margin || t > env.lastSound + margin; });
   // Nor on the ring-out after the last note, or before the first.
-  while (beats.size() > 2 && OnsetNear(env, beats.back()) < ringOut) beats.pop_back();
-  while (beats.size() > 2 && OnsetNear(env, beats.front()) < ringOut) beats.erase(beats.begin());
+  while (beats.size() > 2 && OnsetNear(strength, beats.back()) < ringOut) beats.pop_back();
+  while (beats.size() > 2 && OnsetNear(strength, beats.front()) < ringOut) beats.erase(beats.begin());
   if (beats.size() < 2) return track;
 
-  track.confidence = Confidence(env, beats, onBeat);
+  track.confidence = Confidence(strength, beats, onBeat);
   for (int t : beats) {
-    const double at = BeatTime(env, t, onBeat);
+    const double at = BeatTime(env, strength, t, onBeat);
     if (at >= 0.0 && (track.beats.empty() || at > track.beats.back())) track.beats.push_back(at);
   }
   if (track.beats.size() > 1) track.bpm = 60.0 / Median(Gaps(track.beats));

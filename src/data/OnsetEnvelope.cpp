@@ -207,11 +207,10 @@ OnsetEnvelope OnsetEnvelope::Compute(std::span<const float> mono, int frequency,
     flux[t] = sum / bandCount;
     bass[t] = low / std::max(1, lowBands);
   }
-  const std::vector<float> all = Normalise(flux, env.frameRate);
+  env.full = Normalise(flux, env.frameRate);
   env.bass = Normalise(bass, env.frameRate);
-  const std::vector<float>& low = env.bass;
   for (int t = 0; t < frames; ++t) {
-    env.strength[t] = static_cast<float>((1.0 - kBassShare) * all[t] + kBassShare * low[t]);
+    env.strength[t] = static_cast<float>((1.0 - kBassShare) * env.full[t] + kBassShare * env.bass[t]);
   }
   return env;
 }

@@ -11,6 +11,7 @@ namespace tovo {
 struct OnsetEnvelope {
   std::vector<float> strength;  // one value per hop, 0..1
   std::vector<float> bass;      // the same for the bass bands alone (kicks and bass notes)
+  std::vector<float> full;      // the same over all bands, the bass no more than its share
   double frameRate = 0.0;       // hops per second
   int hop = 0;                  // samples per hop
   double riseDelay = 0.0;       // frames from the start of a sound to the peak of its onset

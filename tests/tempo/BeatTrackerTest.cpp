@@ -198,6 +198,30 @@ TEST_F(BeatTrackerTest, ASlowSongWithItsOffBeatsLoudKeepsItsOwnTempo) {
   EXPECT_NEAR(track.bpm, bpm, 3.0);
 }
 
+TEST_F(BeatTrackerTest, ABassLinePushedOffTheBeatLeavesTheBeatsOnTheDrums) {
+  // Kick on one and three, a snare on two and four, a hi-hat on every beat; the bass
+  // plays short notes on every "and", ahead of the beat, as a pushed bass line would.
+  const double seconds = 24.0, bpm = 100.0;
+  const std::vector<double> truth = Beats(0.5, bpm, seconds - 0.8);
+  std::vector<float> mono(static_cast<size_t>(seconds * 44100));
+  std::mt19937 rng(5);
+  for (size_t i = 0; i < truth.size(); ++i) {
+    const double t = truth[i];
+    if (i % 2 == 0) AddHit(mono, 44100, t, 0.15f, rng);
+    if (i % 2 == 1) {
+      AddHat(mono, 44100, t, 0.6f, rng);
+      for (double hz : {196.0, 311.1}) AddNote(mono, 44100, t, hz, 0.001, 0.1, 0.15f);
+    }
+    AddHat(mono, 44100, t, 0.25f, rng);
+    AddNote(mono, 44100, t + 30.0 / bpm, 49.0, 0.003, 0.2, 0.8f);
+  }
+  const BeatTrack track = BeatTracker::Track(mono, 1, 44100);
+  const Match m = Compare(track.beats, truth, 1.0, seconds - 1.0, 0.05);
+  EXPECT_GE(m.found, 0.95);
+  EXPECT_EQ(m.extra, 0);
+  EXPECT_NEAR(track.bpm, bpm, 3.0);
+}
+
 TEST_F(BeatTrackerTest, FollowsATempoChange) {
   // A gradual-looking step up, and a new section a good third slower.
   const struct {
