@@ -33,7 +33,7 @@ constexpr int kAlignFrames = 3;        // how far a beat moves to the onset it s
 constexpr int kBassNear = 2;
 constexpr double kBassOnBeat = 0.6;
 constexpr double kBassBetween = 0.3;
-constexpr double kSlowestHalf = 65.0;
+constexpr double kSlowestHalf = TempoPrior::kMinBpm;
 constexpr size_t kHalvingBeats = 16;  // fewest beats the bass is judged on
 // Where the bass and the whole band put the beats half a beat apart (a bass line pushed
 // off the beat, a kick on the "and"), the band's beats are the song's: unless the bass

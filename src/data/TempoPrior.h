@@ -16,7 +16,8 @@ struct TempoPrior {
   int bestInterval = 0;           // the most favoured interval
   double frameRate = 0.0;         // envelope frames per second
 
-  static constexpr double kMinBpm = 55.0;
+  // No song's beat is slower: a slower pulse is every other beat of one twice as fast.
+  static constexpr double kMinBpm = 65.0;
   static constexpr double kMaxBpm = 195.0;
 
   static TempoPrior Estimate(std::span<const float> strength, double frameRate);

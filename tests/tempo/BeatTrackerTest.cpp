@@ -222,6 +222,33 @@ TEST_F(BeatTrackerTest, ABassLinePushedOffTheBeatLeavesTheBeatsOnTheDrums) {
   EXPECT_NEAR(track.bpm, bpm, 3.0);
 }
 
+TEST_F(BeatTrackerTest, KicksOnEveryOtherBeatAndHatsBetweenAreNotAPulseTooSlowToPlay) {
+  // A kick and a bass note on every other beat, a quiet hi-hat on the beats between: at
+  // half the tempo the pulse would be slower than any song's beat.
+  const struct {
+    double bpm;
+    float hat;
+  } cases[] = {{124.0, 0.15f}, {128.0, 0.1f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bpm) + " bpm");
+    const double seconds = 24.0;
+    const std::vector<double> truth = Beats(0.5, c.bpm, seconds - 0.8);
+    std::vector<float> mono(static_cast<size_t>(seconds * 44100));
+    std::mt19937 rng(3);
+    for (size_t i = 0; i < truth.size(); ++i) {
+      if (i % 2 == 0) {
+        AddHit(mono, 44100, truth[i], 0.6f, rng);
+        AddNote(mono, 44100, truth[i], 55.0, 0.003, 0.4, 0.5f);
+      } else {
+        AddHat(mono, 44100, truth[i], c.hat, rng);
+      }
+    }
+    const BeatTrack track = BeatTracker::Track(mono, 1, 44100);
+    EXPECT_GE(Compare(track.beats, truth, 1.0, seconds - 1.0, 0.05).found, 0.95);
+    EXPECT_NEAR(track.bpm, c.bpm, 3.0);
+  }
+}
+
 TEST_F(BeatTrackerTest, FollowsATempoChange) {
   // A gradual-looking step up, and a new section a good third slower.
   const struct {
