@@ -157,7 +157,7 @@ double BeatTime(const OnsetEnvelope& env, std::span<const float> strength, int b
 
 // The beats found over one onset strength, and the onset level they were searched with.
 struct Search {
-  std::vector<float> strength;
+  std::span<const float> strength;
   std::vector<int> beats;
   double weak = BeatDecoder::kWeakOnset;
   int minInterval = 0;
@@ -228,12 +228,9 @@ BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, i
   // The beats as the bass and the rest of the band mark them together, and as the whole
   // band marks them, the bass adding to a beat but no longer needed for one: the two
   // searches run side by side.
-  Search bassLed, bandLed;
-  bassLed.strength = env.strength;
-  bandLed.strength = env.strength;
-  for (size_t t = 0; t < env.full.size() && t < bandLed.strength.size(); ++t) {
-    bandLed.strength[t] = std::max(bandLed.strength[t], env.full[t]);
-  }
+  std::vector<float> band = env.strength;
+  for (size_t t = 0; t < env.full.size() && t < band.size(); ++t) band[t] = std::max(band[t], env.full[t]);
+  Search bassLed{.strength = env.strength}, bandLed{.strength = band};
   if (Threads() > 1) {
     std::thread side([&] { Find(env, bandLed); });
     Find(env, bassLed);
