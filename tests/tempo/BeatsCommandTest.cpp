@@ -15,11 +15,11 @@
 
 namespace {
 
-// A 16-bit mono WAV file of clicks at 120 bpm.
-void WriteClicks(const std::filesystem::path& path, double seconds) {
+// A 16-bit mono WAV file of clicks at 120 bpm, or of silence.
+void WriteClicks(const std::filesystem::path& path, double seconds, bool silent = false) {
   const int rate = 22050;
   std::vector<int16_t> pcm(static_cast<size_t>(seconds * rate));
-  for (size_t beat = rate / 4; beat < pcm.size(); beat += rate / 2) {
+  for (size_t beat = rate / 4; !silent && beat < pcm.size(); beat += rate / 2) {
     for (size_t i = 0; i < 400 && beat + i < pcm.size(); ++i) {
       pcm[beat + i] = static_cast<int16_t>(20000.0 * std::exp(-static_cast<double>(i) / 80.0) * std::sin(0.3 * i));
     }
@@ -105,9 +105,42 @@ TEST_F(BeatsCommandTest, SeveralFilesNameEachLineAndAnUnreadableOneFailsAlone) {
   EXPECT_NE(errors.find("tovo-beats: " + notAudio.string() + ": cannot read audio"), std::string::npos) << errors;
 }
 
-TEST_F(BeatsCommandTest, NoFileShowsUsage) {
-  EXPECT_EQ(Run({}), 2);
-  EXPECT_NE(ReadAll(err).find("usage: tovo-beats FILE..."), std::string::npos);
+TEST_F(BeatsCommandTest, TheCommandLineIsReadAsUsageOptionsAndFiles) {
+  const std::filesystem::path dashed = dir / "-take2.wav";
+  WriteClicks(dashed, 8.0);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* outHas;  // text the output holds, or "" for none
+    const char* errHas;
+  } cases[] = {
+      {{}, 2, "", "usage: tovo-beats FILE..."},
+      {{"--help"}, 0, "usage: tovo-beats FILE...", ""},
+      {{song.string(), "-h"}, 0, "usage: tovo-beats FILE...", ""},
+      {{"-x", song.string()}, 2, "", "tovo-beats: unknown option -x"},
+      {{"--"}, 2, "", "usage: tovo-beats FILE..."},
+      {{"--", dashed.string()}, 0, "\n1.7", ""},
+  };
+  for (const Case& c : cases) {
+    std::FILE* o = std::tmpfile();
+    std::FILE* e = std::tmpfile();
+    EXPECT_EQ(beats::RunBeats(c.args, o, e), c.status) << testing::PrintToString(c.args);
+    const std::string printed = ReadAll(o), errors = ReadAll(e);
+    if (*c.outHas) EXPECT_NE(printed.find(c.outHas), std::string::npos) << printed;
+    else EXPECT_EQ(printed, "");
+    if (*c.errHas) EXPECT_NE(errors.find(c.errHas), std::string::npos) << errors;
+    else EXPECT_EQ(errors, "");
+    std::fclose(o);
+    std::fclose(e);
+  }
+}
+
+TEST_F(BeatsCommandTest, ASilentFileIsReadButSaysItHasNoBeats) {
+  const std::filesystem::path silence = dir / "silence.wav";
+  WriteClicks(silence, 8.0, true);
+  EXPECT_EQ(Run({silence.string()}), 0);
+  EXPECT_EQ(ReadAll(out), "");
+  EXPECT_NE(ReadAll(err).find("tovo-beats: " + silence.string() + ": no beats found"), std::string::npos);
 }
 
 }  // namespace

@@ -5,12 +5,37 @@
 
 namespace beats {
 
-int RunBeats(const std::vector<std::string>& files, std::FILE* out, std::FILE* err) {
+namespace {
+
+void Usage(std::FILE* to) {
+  std::fprintf(to,
+               "usage: tovo-beats FILE...\n"
+               "Prints the beat times of each music file in seconds, one per line; with\n"
+               "several files every line starts with \"FILE: \". A file whose name starts\n"
+               "with '-' goes after \"--\".\n");
+}
+
+}  // namespace
+
+int RunBeats(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  std::vector<std::string> files;
+  bool options = true;
+  for (const std::string& arg : args) {
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && (arg == "-h" || arg == "--help")) {
+      Usage(out);
+      return 0;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(err, "tovo-beats: unknown option %s\n", arg.c_str());
+      Usage(err);
+      return 2;
+    } else {
+      files.push_back(arg);
+    }
+  }
   if (files.empty()) {
-    std::fprintf(err,
-                 "usage: tovo-beats FILE...\n"
-                 "Prints the beat times of each music file in seconds, one per line; with\n"
-                 "several files every line starts with \"FILE: \".\n");
+    Usage(err);
     return 2;
   }
   const bool named = files.size() > 1;
@@ -24,6 +49,7 @@ int RunBeats(const std::vector<std::string>& files, std::FILE* out, std::FILE* e
       continue;
     }
     const tovo::BeatTrack track = tovo::BeatTracker::Track(*clip);
+    if (track.beats.empty()) std::fprintf(err, "tovo-beats: %s: no beats found (silent, or too short for a pulse)\n", file.c_str());
     for (const double beat : track.beats) {
       if (named) std::fprintf(out, "%s: ", file.c_str());
       std::fprintf(out, "%.3f\n", beat);
