@@ -149,6 +149,18 @@ CatalogAuthor::Result CatalogAuthor::Add(const fs::path& dir, const fs::path& au
     return r;
   }
   const std::string fileName = entry.code + "." + ext;
+  // The copy a replaced entry named, when it is this song's own (named by its code).
+  std::string earlierFile;
+  if (existing) {
+    const auto url = existing->find("urlAudio");
+    if (url != existing->end() && url->is_string()) {
+      const std::string text = url->get<std::string>();
+      earlierFile = text.substr(text.find_last_of('/') + 1);
+      if (earlierFile.rfind(entry.code + ".", 0) != 0 || earlierFile == fileName || !CatalogCode::IsSafe(earlierFile)) {
+        earlierFile.clear();
+      }
+    }
+  }
   song.code = entry.code;
   song.name = entry.name;
   song.detail = entry.detail;
@@ -169,6 +181,10 @@ CatalogAuthor::Result CatalogAuthor::Add(const fs::path& dir, const fs::path& au
   r.id = song.id;
   r.urlAudio = song.urlAudio;
   if (!WriteThroughRename(catalogPath, doc.Text(), r.error)) return r;
+  if (!earlierFile.empty()) {
+    const fs::path earlier = dir / kAudioFolder / earlierFile;
+    if (fs::is_regular_file(earlier, ec) && fs::remove(earlier, ec)) r.removedAudio = earlier;
+  }
   r.ok = true;
   return r;
 }

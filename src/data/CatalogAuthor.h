@@ -32,13 +32,16 @@ class CatalogAuthor {
     bool replaced = false;
     int id = 0;
     std::filesystem::path audioPath;  // the copy in the content folder
+    std::filesystem::path removedAudio;  // a replaced song's earlier copy, in another format
     std::string urlAudio;
     std::string error;
   };
 
   // Refuses an unsafe code, an empty name, a file that is not audio, beat data without
   // a tick and a dravel.json that cannot be read (it is never overwritten then). The
-  // audio and the catalog are each written through a temporary file and a rename.
+  // audio and the catalog are each written through a temporary file and a rename. When a
+  // song is replaced by audio of another format, its earlier copy (named by its code) is
+  // removed once the catalog no longer names it.
   static Result Add(const std::filesystem::path& dir, const std::filesystem::path& audio, const Entry& entry);
 
   // "2026-12-25T07:30:00Z" for the current moment.

@@ -243,6 +243,18 @@ TEST_F(CatalogToolTest, AddCopiesTheAudioAndWritesItsEntryThenReplacesItByCode) 
   ASSERT_EQ(after["tracks"].size(), 3u);
   EXPECT_EQ(after["tracks"][2]["id"], 8);
   EXPECT_EQ(after["tracks"][2]["urlAudio"], "http://127.0.0.1:8765/audio/third.wav");
+
+  // Replaced by audio of another format, the song's earlier copy goes; the others stay.
+  const fs::path flac = temp.path() / "My Song.flac";
+  Write(flac, std::string("fLaC") + std::string(60, '\0'));
+  r = Tool({"add", dir.string(), flac.string(), "--code", "my-song", "--name", "My Song", "--ticks", ticks.string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("the earlier audio"), std::string::npos) << r.out;
+  EXPECT_EQ(Catalog()["tracks"][0]["urlAudio"], "http://127.0.0.1:8765/audio/my-song.flac");
+  EXPECT_TRUE(fs::exists(dir / "audio" / "my-song.flac"));
+  EXPECT_FALSE(fs::exists(dir / "audio" / "my-song.wav"));
+  EXPECT_TRUE(fs::exists(dir / "audio" / "other.wav"));
+  EXPECT_TRUE(fs::exists(dir / "audio" / "third.wav"));
 }
 
 TEST_F(CatalogToolTest, AddWithoutTicksUsesTheBeatsTheTrackerFinds) {

@@ -138,8 +138,10 @@ int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "tovo-catalog: " << r.error << "\n";
     return 1;
   }
-  out << fmt::format("{} {} (id {}): {}; audio {}\n", r.replaced ? "replaced" : "added", a.entry.code, r.id, source,
+  out << fmt::format("{} {} (id {}): {}; audio {}", r.replaced ? "replaced" : "added", a.entry.code, r.id, source,
                      r.audioPath.string());
+  if (!r.removedAudio.empty()) out << fmt::format("; the earlier audio {} is removed", r.removedAudio.string());
+  out << "\n";
   return 0;
 }
 
