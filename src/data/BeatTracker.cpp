@@ -45,6 +45,15 @@ constexpr double kAgreeShare = 0.15;
 constexpr double kApartShare = 0.3;
 constexpr double kSameTempo = 0.1;
 constexpr double kBassKept = 1.0 / 3.0;
+// Where the band hears twice the bass's tempo, and the bass plays on beats 1 and 5 of
+// every eight of the band's beats (each at least kBarAlike of the other) and on none of
+// the others (at most kBassAbsent of that), the bass marks bars of four of the band's
+// beats, as in a song without drums whose bass plays once a bar: at the bass's tempo
+// those bars would have two beats. A bass on one beat in eight of the band's is a bar
+// of four of the bass's beats, and keeps the bass's tempo.
+constexpr double kBarAlike = 0.5;
+constexpr double kBassAbsent = 0.15;
+constexpr size_t kBarBeats = 2 * kHalvingBeats;  // fewest band beats the bars are judged on
 
 int Threads() {
   const int wanted = BeatTracker::threadCount.load();
@@ -210,6 +219,30 @@ bool BandLeads(const OnsetEnvelope& env, const std::vector<int>& bass, const std
   return BassAt(env, band) >= kBassKept * BassAt(env, bass);
 }
 
+// Whether the band's beats, at twice the bass's tempo, are the song's (see kBarAlike).
+bool BassMarksBarsOfFour(const OnsetEnvelope& env, const std::vector<int>& bass, const std::vector<int>& band) {
+  if (bass.size() < kHalvingBeats || band.size() < kBarBeats) return false;
+  const int bassGap = Median(Gaps(bass)), bandGap = Median(Gaps(band));
+  if (std::abs(2 * bandGap - bassGap) > kSameTempo * bassGap) return false;
+  double level[8] = {};
+  int count[8] = {};
+  for (size_t i = 0; i < band.size(); ++i) {
+    level[i % 8] += Strongest(env.bass, band[i], kBassNear);
+    ++count[i % 8];
+  }
+  for (int k = 0; k < 8; ++k) level[k] /= count[k];
+  int first = 0;
+  for (int k = 1; k < 4; ++k) {
+    if (level[k] + level[k + 4] > level[first] + level[first + 4]) first = k;
+  }
+  const double bar = std::max(level[first], level[first + 4]);
+  if (bar < kBassOnBeat || std::min(level[first], level[first + 4]) < kBarAlike * bar) return false;
+  for (int k = 0; k < 8; ++k) {
+    if (k % 4 != first && level[k] > kBassAbsent * bar) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::atomic<int> BeatTracker::threadCount{0};
@@ -239,7 +272,9 @@ BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, i
     Find(env, bassLed);
     Find(env, bandLed);
   }
-  Search& found = BandLeads(env, bassLed.beats, bandLed.beats) ? bandLed : bassLed;
+  const bool bandLeads =
+      BandLeads(env, bassLed.beats, bandLed.beats) || BassMarksBarsOfFour(env, bassLed.beats, bandLed.beats);
+  Search& found = bandLeads ? bandLed : bassLed;
   std::vector<int>& beats = found.beats;
   const std::span<const float> strength = found.strength;
   const float onBeat = static_cast<float>(kOnBeatShare * found.weak);

@@ -177,6 +177,37 @@ TEST_F(BeatTrackerTest, FollowsTheBeatsOfASoftSongToItsLastBar) {
   EXPECT_GE(track.confidence, BeatTracker::kMinConfidence);
 }
 
+TEST_F(BeatTrackerTest, ASongWithoutDrumsWhoseBassPlaysOnceABarKeepsItsOwnTempo) {
+  // A soft note on every beat, a bass note and a chord swelling in on each bar of four,
+  // and a melody on some of the eighths. Quick, the bar lasts two beats of half the tempo;
+  // slow, a bass on every eighth beat of twice the tempo would make a bar of eight.
+  for (const double bpm : {156.0, 146.0, 78.0, 72.0}) {
+    SCOPED_TRACE(std::to_string(bpm) + " bpm");
+    const double seconds = 30.0, beat = 60.0 / bpm;
+    const std::vector<double> truth = Beats(0.5, bpm, seconds - 0.8);
+    std::vector<float> mono(static_cast<size_t>(seconds * 44100));
+    std::mt19937 rng(static_cast<unsigned>(bpm));
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    const double scale[] = {261.6, 293.7, 329.6, 392.0, 440.0, 523.3, 587.3, 659.3};
+    for (size_t i = 0; i < truth.size(); ++i) {
+      const double t = truth[i];
+      AddNote(mono, 44100, t, scale[5 + i % 3], 0.03, 0.6, i % 4 == 0 ? 0.4f : 0.3f);
+      if (i % 4 == 0) {
+        AddNote(mono, 44100, t, 65.4, 0.12, 4 * beat, 0.4f);
+        for (double hz : {261.6, 329.6, 392.0}) AddNote(mono, 44100, t, hz, 0.15, 4 * beat, 0.12f);
+      }
+      for (int half = 0; half < 2; ++half) {
+        if (chance(rng) < 0.45) continue;
+        AddNote(mono, 44100, t + half * beat / 2, scale[static_cast<int>(8 * chance(rng))] * 2, 0.04, 0.45 * beat,
+                0.18f);
+      }
+    }
+    const BeatTrack track = BeatTracker::Track(mono, 1, 44100);
+    EXPECT_GE(Compare(track.beats, truth, 1.0, seconds - 1.0, 0.06).found, 0.95);
+    EXPECT_NEAR(track.bpm, bpm, 3.0);
+  }
+}
+
 TEST_F(BeatTrackerTest, ASlowSongWithItsOffBeatsLoudKeepsItsOwnTempo) {
   // Kick and bass on every beat; an open hi-hat and a chord stab, louder than the kick,
   // on every "and" between, as reggae or ska would have them.
