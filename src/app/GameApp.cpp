@@ -18,6 +18,7 @@
 #include "platform/audio/PacedAudioDevice.h"
 #include "platform/audio/SdlAudioDevice.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/FramePacer.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/QuitSignal.h"
@@ -151,7 +152,11 @@ int GameApp::Run() {
   });
 
   auto frameStart = std::chrono::steady_clock::now();
+  // In a window, presenting normally waits for the display; where it does not, the pacer
+  // keeps the loop to the target frame rate instead of spinning.
+  engine::FramePacer pacer(window.RefreshRate());
   while (!engine.quitRequested()) {
+    const auto loopStart = std::chrono::steady_clock::now();
     if (engine::QuitSignal::Raised()) {
       engine::Log::Format("Quitting on signal {}", engine::QuitSignal::Number());
       break;
@@ -169,6 +174,19 @@ int GameApp::Run() {
     } else if (o.headless) {
       frameStart += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFrame));
       std::this_thread::sleep_until(frameStart);
+    } else {
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - loopStart;
+      const bool wasUnpaced = pacer.unpaced();
+      const double wait = pacer.AfterFrame(took.count(), engine.targetFrameRate);
+      if (pacer.unpaced() != wasUnpaced) {
+        if (pacer.unpaced()) {
+          engine::Log::Format("Frames come quicker than the display shows them; holding them to {} a second",
+                              engine.targetFrameRate);
+        } else {
+          engine::Log::Write("Frames keep the display's pace again");
+        }
+      }
+      if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
     if (director && director->finished()) break;
   }

@@ -119,6 +119,14 @@ Window::~Window() {
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+double Window::RefreshRate() const {
+  if (!window_) return 0.0;
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0.0;
+  return mode.refresh_rate > 0 ? mode.refresh_rate : 0.0;
+}
+
 void Window::ToggleFullscreen() {
   if (!window_) return;
   bool want = !fullscreen_;

@@ -40,6 +40,8 @@ class Window {
   bool PumpEvents();
   void ToggleFullscreen();
   bool fullscreen() const { return fullscreen_; }
+  // The refresh rate of the display the window is on, in Hz; 0 when unknown.
+  double RefreshRate() const;
   void SetFileDropHandler(std::function<void(std::string)> handler) { onFileDrop_ = std::move(handler); }
 
   SDL_Window* native() const { return window_; }
