@@ -10,6 +10,12 @@ namespace tovo {
 namespace {
 
 constexpr double kTempoChange = 100.0;   // how dearly the interval changes from beat to beat
+// A slow song's beats lie further apart: a drift of a given share of its tempo per second
+// changes each interval by more, and its onsets speak fewer times a second. Slower than
+// this, a change of interval costs less, by the square of the beat rate's share of this
+// tempo's. The normalisation (below) stays that of the unscaled costs, so the balance
+// between a tempo and its double is as it was.
+constexpr double kLooseBelowBpm = 120.0;
 constexpr double kMaxChange = 1.45;      // largest ratio of neighbouring intervals
 // A sudden change of tempo (a new section) costs no more than this, however large: as
 // much as a gradual change of an eighth of the tempo in one beat.
@@ -36,15 +42,20 @@ std::vector<int> BeatDecoder::Decode(std::span<const float> strength, const Temp
   // a sudden change, normalised per interval. Per next interval: the near intervals that
   // lead to it, each at its own cost, and the far ones on either side, all at the sudden
   // change's cost.
-  auto change = [&](int from, int to) {
+  auto cost = [&](int from, int to, double looseness) {
     const double r = static_cast<double>(lo + to) / (lo + from);
     if (r > kMaxChange || r < 1.0 / kMaxChange) return kNone;
-    return -std::min(kSuddenChange, kTempoChange * std::abs(r - 1.0));
+    return -std::min(kSuddenChange, kTempoChange * looseness * std::abs(r - 1.0));
   };
+  // Slower than kLooseBelowBpm, a change costs less by the square of the beat rate's share.
+  const double looseInterval = 60.0 * prior.frameRate / kLooseBelowBpm;
+  std::vector<double> looseness(count);
+  for (int i = 0; i < count; ++i) looseness[i] = std::pow(std::min(1.0, looseInterval / (lo + i)), 2.0);
+  auto change = [&](int from, int to) { return cost(from, to, looseness[from]); };
   std::vector<double> normCost(count, 0.0);
   for (int from = 0; from < count; ++from) {
     double norm = 0.0;
-    for (int to = 0; to < count; ++to) norm += std::exp(change(from, to));
+    for (int to = 0; to < count; ++to) norm += std::exp(cost(from, to, 1.0));
     normCost[from] = kNormalisationShare * std::log(norm);
   }
   // Intervals are increasing, so those leading to `to` from farther off come first (a

@@ -280,6 +280,30 @@ TEST_F(BeatTrackerTest, KicksOnEveryOtherBeatAndHatsBetweenAreNotAPulseTooSlowTo
   }
 }
 
+TEST_F(BeatTrackerTest, FollowsATempoThatDriftsToAndFro) {
+  // A kick on every beat, a hi-hat and a softer kick on every other one; the tempo swings
+  // 8 % either way over 12 s. Slow songs change their beat interval most from beat to beat.
+  for (const double bpm : {78.0, 90.0, 100.0, 140.0}) {
+    SCOPED_TRACE(std::to_string(bpm) + " bpm");
+    const double seconds = 30.0;
+    std::vector<double> truth;
+    for (double t = 0.5; t < seconds - 0.8;) {
+      truth.push_back(t);
+      t += 60.0 / (bpm * (1.0 + 0.08 * std::sin(2.0 * std::numbers::pi * (t - 0.5) / 12.0)));
+    }
+    std::vector<float> mono(static_cast<size_t>(seconds * 44100));
+    std::mt19937 rng(9);
+    for (size_t i = 0; i < truth.size(); ++i) {
+      AddHit(mono, 44100, truth[i], i % 2 ? 0.3f : 0.6f, rng);
+      if (i % 2) AddHat(mono, 44100, truth[i], 0.5f, rng);
+    }
+    const BeatTrack track = BeatTracker::Track(mono, 1, 44100);
+    const Match m = Compare(track.beats, truth, 1.0, seconds - 1.0, 0.05);
+    EXPECT_GE(m.found, 0.95);
+    EXPECT_EQ(m.extra, 0);
+  }
+}
+
 TEST_F(BeatTrackerTest, FollowsATempoChange) {
   // A gradual-looking step up, and a new section a good third slower.
   const struct {
