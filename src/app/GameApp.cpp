@@ -124,6 +124,7 @@ int GameApp::Run() {
   engine::AdService::Configure(ads);
   engine::AdService::UseHouseAdverts();
   window.SetFileDropHandler([](std::string path) { engine::PluginHost::FileDropped(std::move(path)); });
+  engine::PluginHost::SetParentWindow(window.X11Id());
 
   ArtBook art;
   const std::filesystem::path artCache = ArtCache::DefaultFolder();

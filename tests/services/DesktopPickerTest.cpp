@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -214,9 +215,23 @@ TEST(FileChooserTest, ChooserCommandsCarryTheTitleAsOneArgument) {
   EXPECT_EQ(zenity.back(),
             "--file-filter=Audio files | *.mp3 *.MP3 *.ogg *.OGG *.oga *.OGA *.opus *.OPUS *.flac *.FLAC *.wav *.WAV "
             "*.aif *.AIF *.aiff *.AIFF");
+  // kdialog gets one filter too: with a list of media types it would start on MP3 alone.
   auto kdialog = engine::FileChooser::KdialogCommand("/usr/bin/kdialog", title, "audio/*", "");
   EXPECT_EQ(kdialog, (std::vector<std::string>{"/usr/bin/kdialog", "--title", title, "--getopenfilename", ".",
-                                               "audio/mpeg audio/ogg audio/flac audio/x-wav audio/x-aiff"}));
+                                               "*.mp3 *.MP3 *.ogg *.OGG *.oga *.OGA *.opus *.OPUS *.flac *.FLAC "
+                                               "*.wav *.WAV *.aif *.AIF *.aiff *.AIFF |Audio files"}));
+}
+
+TEST(FileChooserTest, ChoosersOpenAboveTheGamesWindow) {
+  auto zenity = engine::FileChooser::ZenityCommand("zenity", "t", "audio/*", "", 27262983);
+  EXPECT_NE(std::find(zenity.begin(), zenity.end(), "--attach=27262983"), zenity.end());
+  auto kdialog = engine::FileChooser::KdialogCommand("kdialog", "t", "audio/*", "", 27262983);
+  EXPECT_EQ(std::vector<std::string>(kdialog.begin() + 3, kdialog.begin() + 5),
+            (std::vector<std::string>{"--attach", "27262983"}));
+  for (const auto& argv : {engine::FileChooser::ZenityCommand("zenity", "t", "audio/*", ""),
+                           engine::FileChooser::KdialogCommand("kdialog", "t", "audio/*", "")}) {
+    for (const std::string& a : argv) EXPECT_EQ(a.find("attach"), std::string::npos) << "no window, no parent";
+  }
 }
 
 TEST(FileChooserTest, HeadlessRunsNeverOpenADialog) {

@@ -100,6 +100,8 @@ class FakePortal {
     uint32_t code = 0;
     std::vector<std::string> uris;
     bool ownPath = false;  // names the request its own way, as older portals did
+    // Another program on the bus answers first on the request's path, with this file.
+    std::string impostorUri;
   };
 
   FakePortal(const std::string& address, Answer answer) : answer_(std::move(answer)) {
@@ -112,16 +114,27 @@ class FakePortal {
       thread_ = std::thread([this] { Serve(); });
     }
     dbus_error_free(&e);
+    dbus_error_init(&e);
+    if (!answer_.impostorUri.empty()) {
+      impostor_ = dbus_connection_open_private(address.c_str(), &e);
+      if (impostor_ && !dbus_bus_register(impostor_, &e)) {
+        dbus_connection_close(impostor_);
+        dbus_connection_unref(impostor_);
+        impostor_ = nullptr;
+      }
+    }
+    dbus_error_free(&e);
   }
   ~FakePortal() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    if (c_) {
-      dbus_connection_close(c_);
-      dbus_connection_unref(c_);
+    for (DBusConnection* c : {c_, impostor_}) {
+      if (!c) continue;
+      dbus_connection_close(c);
+      dbus_connection_unref(c);
     }
   }
-  bool ok() const { return thread_.joinable(); }
+  bool ok() const { return thread_.joinable() && (answer_.impostorUri.empty() || impostor_); }
   std::vector<Call> calls() {
     std::lock_guard lock(mutex_);
     return calls_;
@@ -201,17 +214,25 @@ class FakePortal {
     dbus_message_unref(reply);
     if (!answer_.respond) return;
 
+    if (impostor_) {
+      Respond(impostor_, path, call.sender, 0, {answer_.impostorUri});
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Respond(c_, path, call.sender, answer_.code, answer_.uris);
+  }
+  static void Respond(DBusConnection* from, const std::string& path, const std::string& to, uint32_t code,
+                      const std::vector<std::string>& uriList) {
     DBusMessage* signal = dbus_message_new_signal(path.c_str(), "org.freedesktop.portal.Request", "Response");
     DBusMessageIter out, results, entry, variant, uris;
     dbus_message_iter_init_append(signal, &out);
-    dbus_message_iter_append_basic(&out, DBUS_TYPE_UINT32, &answer_.code);
+    dbus_message_iter_append_basic(&out, DBUS_TYPE_UINT32, &code);
     dbus_message_iter_open_container(&out, DBUS_TYPE_ARRAY, "{sv}", &results);
     dbus_message_iter_open_container(&results, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
     const char* key = "uris";
     dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
     dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "as", &variant);
     dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "s", &uris);
-    for (const std::string& u : answer_.uris) {
+    for (const std::string& u : uriList) {
       const char* s = u.c_str();
       dbus_message_iter_append_basic(&uris, DBUS_TYPE_STRING, &s);
     }
@@ -219,13 +240,14 @@ class FakePortal {
     dbus_message_iter_close_container(&entry, &variant);
     dbus_message_iter_close_container(&results, &entry);
     dbus_message_iter_close_container(&out, &results);
-    dbus_message_set_destination(signal, call.sender.c_str());
-    dbus_connection_send(c_, signal, nullptr);
-    dbus_connection_flush(c_);
+    dbus_message_set_destination(signal, to.c_str());
+    dbus_connection_send(from, signal, nullptr);
+    dbus_connection_flush(from);
     dbus_message_unref(signal);
   }
 
   DBusConnection* c_ = nullptr;
+  DBusConnection* impostor_ = nullptr;
   Answer answer_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
@@ -290,6 +312,7 @@ TEST_F(PortalPickerTest, ThePortalIsAskedFirstAndItsChoiceIsCopied) {
   FakePortal portal(bus->address, {true, 0, {uri}});
   ASSERT_TRUE(portal.ok());
   Install(dir.path / "fallback-was-used.mp3");
+  PluginHost::SetParentWindow(0x1a00007);
   const std::string title = "Select MP3 file; $(touch x) `y` \"z\"";
   auto [method, data] = Pick(title);
   EXPECT_EQ(method, "OnPickerComplete") << data;
@@ -299,7 +322,7 @@ TEST_F(PortalPickerTest, ThePortalIsAskedFirstAndItsChoiceIsCopied) {
   auto calls = portal.calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].title, title);
-  EXPECT_EQ(calls[0].parent, "");
+  EXPECT_EQ(calls[0].parent, "x11:1a00007") << "the dialog belongs to the game's window";
   EXPECT_TRUE(calls[0].modal);
   EXPECT_FALSE(calls[0].token.empty());
   const std::vector<std::string> expected = {"0:*.mp3", "0:*.MP3", "1:audio/*"};
@@ -321,8 +344,10 @@ TEST_F(PortalPickerTest, PortalAnswersAndItsAbsence) {
   };
   const Case cases[] = {
       {"no portal on the bus: zenity or kdialog", false, {}, "OnPickerComplete", "fallback.mp3"},
-      {"cancelled", true, {true, 1, {}}, "OnPickerFailure", "cancelled: "},
-      {"ended otherwise", true, {true, 2, {}}, "OnPickerFailure", "failed: the file chooser closed without a file"},
+      {"the Cancel button", true, {true, 1, {}}, "OnPickerFailure", "cancelled: "},
+      {"Escape or the dialog's close button", true, {true, 2, {}}, "OnPickerFailure", "cancelled: "},
+      {"ended otherwise with a file named", true, {true, 2, {pickedUri}}, "OnPickerFailure",
+       "failed: the file chooser closed without a file"},
       {"a file elsewhere", true, {true, 0, {"sftp://host/song.mp3"}}, "OnPickerFailure", "failed: the chosen file is not a local file"},
       {"no file", true, {true, 0, {}}, "OnPickerFailure", "failed: the file chooser gave no file"},
       {"an older portal's request name", true, {true, 0, {pickedUri}, true}, "OnPickerComplete", "picked.mp3"},
@@ -340,6 +365,21 @@ TEST_F(PortalPickerTest, PortalAnswersAndItsAbsence) {
     PluginHost::Reset();
     picker.reset();
   }
+}
+
+// Anyone on the bus may send a signal on the request's path; only the portal's answer
+// counts, so another program cannot slip a file of its choosing into the game.
+TEST_F(PortalPickerTest, OnlyThePortalItselfIsHeard) {
+  const fs::path planted = Write("planted.mp3");
+  FakePortal::Answer answer{true, 1, {}};
+  answer.impostorUri = "file://" + planted.string();
+  FakePortal portal(bus->address, answer);
+  ASSERT_TRUE(portal.ok());
+  Install(dir.path / "fallback-was-used.mp3");
+  auto [method, data] = Pick("Select MP3 file");
+  EXPECT_EQ(method, "OnPickerFailure") << data;
+  EXPECT_NE(data.find("cancelled: "), std::string::npos) << data;
+  EXPECT_FALSE(fs::exists(dir.path / "data" / "music" / "planted.mp3"));
 }
 
 TEST_F(PortalPickerTest, ClosingTheGameClosesAnOpenDialog) {

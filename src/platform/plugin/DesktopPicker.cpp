@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "platform/engine/Log.h"
 #include "platform/plugin/MusicImport.h"
 #include "platform/plugin/PickFailure.h"
@@ -55,14 +57,16 @@ PluginCallResult DesktopPicker::Show(const std::string& title, const std::string
   const bool portal = !options_.portalBus.empty() || (!options_.chooser && !FileChooser::Headless());
   // Resolved here: the data folder belongs to the main thread.
   std::filesystem::path music = MusicFolder();
-  worker_.Post([this, to, argv = std::move(argv), portal, title, fileType, copyToLocal, copyName, music] {
+  std::string parent;
+  if (const unsigned long window = PluginHost::ParentWindow()) parent = fmt::format("x11:{:x}", window);
+  worker_.Post([this, to, argv = std::move(argv), portal, parent, title, fileType, copyToLocal, copyName, music] {
     struct Done {
       std::atomic<bool>& busy;
       ~Done() { busy = false; }
     } done{busy_};
     if (portal) {
       using Outcome = PortalFileChooser::Result::Outcome;
-      PortalFileChooser::Result p = PortalFileChooser::Open(options_.portalBus, title, fileType, stopping_);
+      PortalFileChooser::Result p = PortalFileChooser::Open(options_.portalBus, parent, title, fileType, stopping_);
       switch (p.outcome) {
         case Outcome::Chosen:
           Deliver(to, p.path, copyToLocal, copyName, music);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/plugin/ChildProcess.h"
+#include "platform/plugin/PluginHost.h"
 
 namespace engine {
 namespace {
@@ -62,8 +63,10 @@ bool FileChooser::Headless() {
 }
 
 std::vector<std::string> FileChooser::ZenityCommand(const std::string& program, const std::string& title,
-                                                    const std::string& fileType, const std::string& startFolder) {
+                                                    const std::string& fileType, const std::string& startFolder,
+                                                    unsigned long parent) {
   std::vector<std::string> argv = {program, "--file-selection", "--title=" + title};
+  if (parent != 0) argv.push_back("--attach=" + std::to_string(parent));
   if (!startFolder.empty()) argv.push_back("--filename=" + startFolder + "/");
   if (IsAudioType(fileType)) {
     std::string filter = "--file-filter=Audio files |";
@@ -74,11 +77,18 @@ std::vector<std::string> FileChooser::ZenityCommand(const std::string& program, 
 }
 
 std::vector<std::string> FileChooser::KdialogCommand(const std::string& program, const std::string& title,
-                                                     const std::string& fileType, const std::string& startFolder) {
-  std::string filter = IsAudioType(fileType) ? "audio/mpeg audio/ogg audio/flac audio/x-wav audio/x-aiff" : "";
-  std::vector<std::string> argv = {program, "--title", title, "--getopenfilename",
-                                   startFolder.empty() ? std::string(".") : startFolder};
-  if (!filter.empty()) argv.push_back(filter);
+                                                     const std::string& fileType, const std::string& startFolder,
+                                                     unsigned long parent) {
+  std::vector<std::string> argv = {program, "--title", title};
+  if (parent != 0) argv.insert(argv.end(), {"--attach", std::to_string(parent)});
+  argv.insert(argv.end(), {"--getopenfilename", startFolder.empty() ? std::string(".") : startFolder});
+  // One filter of name patterns: given as separate media types, kdialog offers them one
+  // at a time and starts on the first, which hides every other kind of file.
+  if (IsAudioType(fileType)) {
+    std::string filter;
+    for (const std::string& pattern : AudioPatterns()) filter += pattern + " ";
+    argv.push_back(filter + "|Audio files");
+  }
   return argv;
 }
 
@@ -87,8 +97,11 @@ std::vector<std::string> FileChooser::DesktopCommand(const std::string& title, c
   if (Headless()) return {};
   const std::string zenity = ChildProcess::FindInPath("zenity");
   const std::string kdialog = ChildProcess::FindInPath("kdialog");
-  if (!kdialog.empty() && (zenity.empty() || OnKde())) return KdialogCommand(kdialog, title, fileType, StartFolder());
-  if (!zenity.empty()) return ZenityCommand(zenity, title, fileType, StartFolder());
+  const unsigned long parent = PluginHost::ParentWindow();
+  if (!kdialog.empty() && (zenity.empty() || OnKde())) {
+    return KdialogCommand(kdialog, title, fileType, StartFolder(), parent);
+  }
+  if (!zenity.empty()) return ZenityCommand(zenity, title, fileType, StartFolder(), parent);
   return {};
 }
 

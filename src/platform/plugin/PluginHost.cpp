@@ -1,5 +1,6 @@
 #include "platform/plugin/PluginHost.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -85,6 +86,13 @@ const std::string& PluginHost::BundleIdentifier() { return H().bundle; }
 
 void PluginHost::SetBundleIdentifier(std::string id) { H().bundle = std::move(id); }
 
+namespace {
+std::atomic<unsigned long> parentWindow{0};
+}  // namespace
+
+void PluginHost::SetParentWindow(unsigned long x11Window) { parentWindow = x11Window; }
+unsigned long PluginHost::ParentWindow() { return parentWindow.load(); }
+
 void PluginHost::Register(std::shared_ptr<PluginClass> helper) {
   if (!helper) return;
   HostState& h = H();
@@ -165,6 +173,7 @@ void PluginHost::Reset() {
   }
   h.enabled = true;
   h.bundle = kDefaultBundle;
+  parentWindow = 0;
   ++h.generation;
 }
 

@@ -27,6 +27,10 @@ class PluginHost {
   static PluginActivity CurrentActivity();
   static const std::string& BundleIdentifier();
   static void SetBundleIdentifier(std::string id);
+  // The X11 id of the game's window (0: none known), so the helpers' dialogs open above
+  // it. Any thread may read it.
+  static void SetParentWindow(unsigned long x11Window);
+  static unsigned long ParentWindow();
 
   // Main thread. A class registered under a name already taken replaces it.
   static void Register(std::shared_ptr<PluginClass> helper);

@@ -122,12 +122,14 @@ void AppendAudioFilter(DBusMessageIter* it) {
   dbus_message_iter_close_container(it, &filter);
 }
 
-DBusMessage* OpenFileCall(const std::string& title, const std::string& fileType, const std::string& token) {
+DBusMessage* OpenFileCall(const std::string& parent, const std::string& title, const std::string& fileType,
+                          const std::string& token) {
   DBusMessage* m = dbus_message_new_method_call(kService, kObject, kChooser, "OpenFile");
   if (!m) return nullptr;
   DBusMessageIter it, options;
   dbus_message_iter_init_append(m, &it);
-  AppendString(&it, "");  // no parent window handle to give
+  // The game's window, so the dialog stays above it and a click on the game cannot bury it.
+  AppendString(&it, ValidUtf8(parent));
   AppendString(&it, ValidUtf8(title));
   dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "{sv}", &options);
   AppendOption(&options, "handle_token", "s", [&](DBusMessageIter* v) { AppendString(v, token); });
@@ -148,25 +150,8 @@ DBusMessage* OpenFileCall(const std::string& title, const std::string& fileType,
   return m;
 }
 
-// The Response signal's (u response, a{sv} results): the first of results["uris"].
-Result ReadResponse(DBusMessage* signal) {
-  Result r;
-  r.outcome = Outcome::Failed;
-  DBusMessageIter it;
-  if (!dbus_message_iter_init(signal, &it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_UINT32) {
-    r.error = "the portal's answer could not be read";
-    return r;
-  }
-  uint32_t code = 0;
-  dbus_message_iter_get_basic(&it, &code);
-  if (code == 1) {
-    r.outcome = Outcome::Cancelled;
-    return r;
-  }
-  if (code != 0) {
-    r.error = "the file chooser closed without a file";
-    return r;
-  }
+// The first of the results' "uris", reading on from the response code at `it`.
+std::string FirstUri(DBusMessageIter it) {
   std::string uri;
   if (dbus_message_iter_next(&it) && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
     DBusMessageIter dict;
@@ -186,6 +171,31 @@ Result ReadResponse(DBusMessage* signal) {
         if (first) uri = first;
       }
     }
+  }
+  return uri;
+}
+
+// The Response signal's (u response, a{sv} results): the first of results["uris"].
+Result ReadResponse(DBusMessage* signal) {
+  Result r;
+  r.outcome = Outcome::Failed;
+  DBusMessageIter it;
+  if (!dbus_message_iter_init(signal, &it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_UINT32) {
+    r.error = "the portal's answer could not be read";
+    return r;
+  }
+  uint32_t code = 0;
+  dbus_message_iter_get_basic(&it, &code);
+  std::string uri = FirstUri(it);
+  // 1 is the Cancel button; 2 is how the dialog ends by Escape or its window's close
+  // button: both are a player who chose nothing.
+  if (code == 1 || (code == 2 && uri.empty())) {
+    r.outcome = Outcome::Cancelled;
+    return r;
+  }
+  if (code != 0) {
+    r.error = "the file chooser closed without a file";
+    return r;
   }
   r.path = PortalFileChooser::PathFromUri(uri);
   if (r.path.empty()) {
@@ -241,8 +251,9 @@ std::string PortalFileChooser::PathFromUri(std::string_view uri) {
   return path;
 }
 
-PortalFileChooser::Result PortalFileChooser::Open(const std::string& busAddress, const std::string& title,
-                                                  const std::string& fileType, const std::atomic<bool>& stop) {
+PortalFileChooser::Result PortalFileChooser::Open(const std::string& busAddress, const std::string& parent,
+                                                  const std::string& title, const std::string& fileType,
+                                                  const std::atomic<bool>& stop) {
   static std::once_flag threads;
   std::call_once(threads, [] { dbus_threads_init_default(); });
   Result result;
@@ -273,7 +284,7 @@ PortalFileChooser::Result PortalFileChooser::Open(const std::string& busAddress,
   };
   listen(handle);
 
-  Message call(OpenFileCall(title, fileType, token));
+  Message call(OpenFileCall(parent, title, fileType, token));
   if (!call.m) {
     result.error = "out of memory";
     return result;
@@ -284,6 +295,15 @@ PortalFileChooser::Result PortalFileChooser::Open(const std::string& busAddress,
     result.error = "no desktop portal: " + err.text();
     return result;
   }
+  // Only the portal that took the call may answer it: anyone on the bus can send a
+  // signal with the request's path, but not from the portal's unique name.
+  const char* replier = dbus_message_get_sender(reply.m);
+  if (!replier || !*replier) {
+    result.outcome = Outcome::Failed;
+    result.error = "the portal's answer named no sender";
+    return result;
+  }
+  const std::string portal = replier;
   const char* returned = nullptr;
   if (dbus_message_get_args(reply.m, nullptr, DBUS_TYPE_OBJECT_PATH, &returned, DBUS_TYPE_INVALID) && returned &&
       handle != returned) {
@@ -301,9 +321,14 @@ PortalFileChooser::Result PortalFileChooser::Open(const std::string& busAddress,
     while (DBusMessage* raw = dbus_connection_pop_message(bus.c)) {
       Message msg(raw);
       const char* path = dbus_message_get_path(msg.m);
-      if (dbus_message_is_signal(msg.m, kRequest, "Response") && path && handle == path) {
-        return ReadResponse(msg.m);
+      const char* sender = dbus_message_get_sender(msg.m);
+      if (!dbus_message_is_signal(msg.m, kRequest, "Response") || !path || handle != path) continue;
+      if (!sender || portal != sender) {
+        Log::Write(std::string("[Picker] ignored a file chooser answer from ") + (sender ? sender : "nobody") +
+                   ", which is not the portal " + portal);
+        continue;
       }
+      return ReadResponse(msg.m);
     }
   }
   // The game is closing: take the dialog away with it.

@@ -26,11 +26,13 @@ class PortalFileChooser {
     std::string error;
   };
 
-  // `busAddress` empty: the session bus. `fileType` "audio/*" limits the dialog to the
-  // audio files the game plays (by name pattern, both cases, and by type). `stop` set
-  // from another thread closes the dialog and returns Cancelled.
-  static Result Open(const std::string& busAddress, const std::string& title, const std::string& fileType,
-                     const std::atomic<bool>& stop);
+  // `busAddress` empty: the session bus. `parent` is the game's window as the portal
+  // names windows ("x11:1a00007"), or empty. `fileType` "audio/*" limits the dialog to
+  // the audio files the game plays (by name pattern, both cases, and by type). `stop`
+  // set from another thread closes the dialog and returns Cancelled. Only the portal
+  // that took the call is heard: an answer from any other sender is ignored.
+  static Result Open(const std::string& busAddress, const std::string& parent, const std::string& title,
+                     const std::string& fileType, const std::atomic<bool>& stop);
 
   // The local path of a "file://" URI, percent escapes decoded; empty for any other URI.
   static std::string PathFromUri(std::string_view uri);

@@ -45,6 +45,9 @@ class Window {
   void SetFileDropHandler(std::function<void(std::string)> handler) { onFileDrop_ = std::move(handler); }
 
   SDL_Window* native() const { return window_; }
+  // The X11 window id of the game's window, for dialogs that should stay above it; 0 on
+  // Wayland, headless, or when SDL cannot say.
+  unsigned long X11Id() const;
 
  private:
   SDL_Window* window_ = nullptr;
