@@ -68,13 +68,19 @@ void UIRateUs::DOShow(int state) {
       break;
     }
     default:
-      // The back key no longer asks for a rating; the settings row asks on demand.
-      instance->Show();
+      // The back key no longer asks for a rating; the settings row asks on demand, and
+      // once the player has rated it takes them to the page again.
+      if (engine::PlayerPrefs::GetInt(kVotedKey, 0) == kVotedRated) {
+        instance->OpenPage(false);
+      } else {
+        instance->Show();
+      }
       break;
   }
 }
 
 void UIRateUs::Update() {
+  if (page_) PageUpdate();
   if (!waiting_) return;
   // A chance belongs to the menu visit it was drawn on, or to the start-up that leads to it.
   const UIState state = UIManager::State();
@@ -141,14 +147,39 @@ void UIRateUs::Hide() {
 }
 
 void UIRateUs::Rate(bool happy) {
-  if (happy) {
-    // The desktop's store page is the game's own page, in the player's browser.
-    engine::PlayerPrefs::SetInt(kVotedKey, kVotedRated);
-    engine::PlayerPrefs::Save();
-    engine::WebPage::Open(rateUrl);
-  }
   Hide();
   isAuto = false;
+  if (happy) {
+    // The desktop's store page is the game's own page, in the player's browser; the
+    // thanks (and "VOTED") wait until a browser has it.
+    OpenPage(true);
+    return;
+  }
+  UIToast::Log("Thank you!", 2);
+}
+
+void UIRateUs::OpenPage(bool answer) {
+  if (page_) {
+    pageIsAnswer_ |= answer;
+    return;
+  }
+  pageIsAnswer_ = answer;
+  page_ = engine::WebPage::Open(rateUrl);
+  PageUpdate();
+}
+
+void UIRateUs::PageUpdate() {
+  if (!page_->Done()) return;
+  const engine::WebPage::Outcome outcome = page_->Result();
+  page_.reset();
+  if (!outcome.opened) {
+    // Nothing is stored: the prompt and the settings row can try again.
+    UIToast::Log("Could not open the page: " + outcome.error, 3);
+    return;
+  }
+  if (!pageIsAnswer_) return;
+  engine::PlayerPrefs::SetInt(kVotedKey, kVotedRated);
+  engine::PlayerPrefs::Save();
   UIToast::Log("Thank you!", 2);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/engine/Behaviour.h"
+#include "platform/plugin/WebPage.h"
 
 namespace engine {
 class RectTransform;
@@ -16,6 +18,9 @@ namespace tovo {
 // advert or toast over it, nothing about to open) and has stayed so for quietSeconds;
 // it opens by itself at most once a week and never in the first launch; "Rate now"
 // opens the game's page and "Never" ends the asking for good. No answer quits the game.
+// "Rate now" counts only once the browser took the page: when none could, the player is
+// told why and the prompt stays ready for another try. Once rated, the settings row
+// opens the page itself.
 class UIRateUs : public engine::Behaviour {
  public:
   static UIRateUs* instance;
@@ -44,7 +49,8 @@ class UIRateUs : public engine::Behaviour {
   bool isAuto = true;
   bool backPressed = false;
 
-  // 0: start-up chance, 1: menu chance, 2: back key, other: on demand (always).
+  // 0: start-up chance, 1: menu chance, 2: back key, other: on demand (always; the
+  // game's page itself once the player has rated).
   static void DOShow(int state);
   void Show();
   void Hide();
@@ -54,6 +60,8 @@ class UIRateUs : public engine::Behaviour {
 
   // A chance was won and waits for a bare menu.
   bool IsWaiting() const { return waiting_; }
+  // The game's page is being opened.
+  bool IsOpeningPage() const { return page_ != nullptr; }
   // Whether a chance opening is allowed at all now (answers, the week, the first launch).
   bool MayOpenByItself() const;
 
@@ -67,7 +75,12 @@ class UIRateUs : public engine::Behaviour {
 
  private:
   void ShowByItself();
+  void OpenPage(bool answer);
+  void PageUpdate();
   bool waiting_ = false;
+  std::shared_ptr<const engine::WebPage::Attempt> page_;
+  // The page opens as the prompt's "Rate now", not from the settings row.
+  bool pageIsAnswer_ = false;
   float quietFor_ = 0;
 };
 

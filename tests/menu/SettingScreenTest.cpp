@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MenuFixture.h"
 #include "engine/Version.h"
 #include "gameplay/GameCore.h"
 #include "gameplay/SpriteManager.h"
+#include "platform/plugin/WebPage.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/UIImage.h"
 #include "ui/UIBase.h"
@@ -180,16 +184,28 @@ TEST_F(SettingScreenTest, LanguageRowIsComingSoon) {
   EXPECT_EQ(Detail(LANGUAGE), "ENGLISH");
 }
 
-TEST_F(SettingScreenTest, RateRowOpensThePromptUnlessRated) {
+TEST_F(SettingScreenTest, RateRowOpensThePromptOrOnceRatedThePage) {
+  std::atomic<int> pages{0};
+  engine::WebPage::SetOpener([&](const std::string&) {
+    ++pages;
+    return engine::WebPage::Outcome{true, {}};
+  });
   auto* rate = engine.scene().Create("UIRateUs")->AddComponent<tovo::UIRateUs>();
   rate->isAuto = false;  // answered already: the row still opens it
   Tap(RATE);
   EXPECT_TRUE(rate->isShowing);
+  EXPECT_EQ(pages, 0);
 
   rate->isShowing = false;
   engine::PlayerPrefs::SetInt(tovo::UIRateUs::kVotedKey, 1);
   Tap(RATE);
+  for (int i = 0; i < 10000 && rate->IsOpeningPage(); ++i) {
+    engine.Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_FALSE(rate->isShowing);
+  EXPECT_EQ(pages, 1) << "rated: the row takes the player to the page";
+  engine::WebPage::SetOpener(nullptr);
 }
 
 TEST_F(SettingScreenTest, ShareTwiceIsOneShareUntilTheScreenOpensAgain) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -141,8 +144,9 @@ class RateUsTest : public PanelsTest {
     prompt = UIRateUs::Build(canvas);
     engine_.Tick();
     engine::WebPage::SetOpener([this](const std::string& url) {
+      std::lock_guard lock(openedMutex);
       opened.push_back(url);
-      return true;
+      return browser;
     });
   }
   void TearDown() override {
@@ -153,6 +157,19 @@ class RateUsTest : public PanelsTest {
   void Close() {
     prompt->Hide();
     engine_.RunFor(0.6);
+  }
+  // The browser is asked off the main thread: frames go on until it has answered.
+  void WaitForThePage() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (prompt->IsOpeningPage() && std::chrono::steady_clock::now() < end) {
+      engine_.Tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(prompt->IsOpeningPage());
+  }
+  std::vector<std::string> Opened() {
+    std::lock_guard lock(openedMutex);
+    return opened;
   }
   // A won chance on arriving in the menu.
   void WinAChance() {
@@ -165,6 +182,8 @@ class RateUsTest : public PanelsTest {
   UIToast* toast = nullptr;
   UIRateUs* prompt = nullptr;
   bool panelUp = false, busy = false;
+  engine::WebPage::Outcome browser{true, {}};
+  std::mutex openedMutex;
   std::vector<std::string> opened;
 };
 
@@ -182,6 +201,7 @@ TEST_F(RateUsTest, NoAnswerAndNoWayOfOpeningItQuitsTheGame) {
     ASSERT_TRUE(prompt->isShowing);
     answer();
     engine_.RunFor(0.6);
+    WaitForThePage();
     EXPECT_FALSE(prompt->isShowing);
     EXPECT_FALSE(engine_.quitRequested());
   }
@@ -201,13 +221,38 @@ TEST_F(RateUsTest, ChanceRulesStopAfterAnAnswerButTheSettingsRowStillOpensIt) {
   EXPECT_EQ(engine::PlayerPrefs::GetInt(UIRateUs::kVotedKey, 0), 0) << "an unhappy answer stores nothing";
 }
 
-TEST_F(RateUsTest, NothingOpensOnceThePlayerHasRated) {
+TEST_F(RateUsTest, OnceRatedThePromptNeverOpensButTheSettingsRowOpensThePage) {
+  prompt->rateUrl = "https://example.org/tovo";
   engine::PlayerPrefs::SetInt(UIRateUs::kVotedKey, 1);
-  UIRateUs::DOShow(2);
   UIRateUs::DOShow(-1);
+  WaitForThePage();
+  EXPECT_EQ(Opened(), std::vector<std::string>{"https://example.org/tovo"});
   WinAChance();
   engine_.RunFor(5.0);
   EXPECT_FALSE(prompt->isShowing);
+}
+
+// "Rate now" with no browser to take the page: the player hears why, nothing is
+// stored, and both the prompt and its next "Rate now" work as before.
+TEST_F(RateUsTest, RateNowWithNoBrowserStoresNothingAndCanBeTriedAgain) {
+  prompt->rateUrl = "https://example.org/tovo";
+  browser = {false, "no web browser found"};
+  UIRateUs::DOShow(-1);
+  prompt->Rate(true);
+  WaitForThePage();
+  engine_.RunFor(0.6);
+  EXPECT_FALSE(prompt->isShowing);
+  EXPECT_EQ(UIToast::Current(), "Could not open the page: no web browser found");
+  EXPECT_EQ(engine::PlayerPrefs::GetInt(UIRateUs::kVotedKey, 0), 0);
+
+  browser = {true, {}};
+  UIRateUs::DOShow(-1);
+  ASSERT_TRUE(prompt->isShowing) << "the prompt opens again";
+  prompt->Rate(true);
+  WaitForThePage();
+  EXPECT_EQ(UIToast::Current(), "Thank you!");
+  EXPECT_EQ(engine::PlayerPrefs::GetInt(UIRateUs::kVotedKey, 0), UIRateUs::kVotedRated);
+  EXPECT_EQ(Opened().size(), 2u);
 }
 
 TEST_F(RateUsTest, ChancesAreDrawnAgainstTheirRates) {
@@ -289,9 +334,11 @@ TEST_F(RateUsTest, RateNowOpensTheGamesPageAndEitherFinalAnswerEndsTheAsking) {
   UIRateUs::DOShow(-1);
   prompt->Rate(true);
   engine_.RunFor(0.6);
-  EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/tovo"});
+  WaitForThePage();
+  EXPECT_EQ(Opened(), std::vector<std::string>{"https://example.org/tovo"});
   EXPECT_EQ(engine::PlayerPrefs::GetInt(UIRateUs::kVotedKey, 0), UIRateUs::kVotedRated);
   UIRateUs::DOShow(-1);
+  WaitForThePage();
   EXPECT_FALSE(prompt->isShowing) << "rated: it never opens again";
 
   engine::PlayerPrefs::DeleteAll();
@@ -300,7 +347,7 @@ TEST_F(RateUsTest, RateNowOpensTheGamesPageAndEitherFinalAnswerEndsTheAsking) {
   prompt->Never();
   engine_.RunFor(0.6);
   EXPECT_EQ(engine::PlayerPrefs::GetInt(UIRateUs::kVotedKey, 0), UIRateUs::kVotedNever);
-  EXPECT_EQ(opened.size(), 1u) << "never opens no page";
+  EXPECT_EQ(Opened().size(), 2u) << "never opens no page";
   // Even on a later launch (a fresh prompt) and a week on, no chance opens it.
   prompt->isAuto = true;
   DateTime::SetNowOverride(kNow.AddDays(30));
