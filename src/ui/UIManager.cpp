@@ -289,6 +289,10 @@ class ToastAside {
   bool hidden_ = false;
 };
 
+// How often, and how long, a shared picture's copy to the clipboard is waited for.
+constexpr double kShareCheckSeconds = 0.05;
+constexpr double kShareWaitSeconds = 10.0;
+
 // "~/Pictures/..." reads better on a toast than the whole home folder.
 std::string ShortPath(const std::string& path) {
   const char* home = std::getenv("HOME");
@@ -324,8 +328,25 @@ engine::Coroutine UIManager::TakeSSAndShare() {
     co_return;
   }
   engine::Log::Write("Screenshot saved: " + path);
-  const bool copied = AndroidPluginUtils::ShareImage("Tovo", "Share your score", path);
-  UIToast::Log("Saved to " + ShortPath(path) + (copied ? ", copied to the clipboard" : ""), 3);
+  // The outcome is told once the copy has ended: a clipboard program that failed must
+  // not have been announced as a success.
+  const int ticket = AndroidPluginUtils::ShareImage("Tovo", "Share your score", path);
+  AndroidPluginUtils::ShareState copy = ticket > 0 ? AndroidPluginUtils::ShareState::Pending
+                                                   : AndroidPluginUtils::ShareState::Failed;
+  for (double waited = 0; copy == AndroidPluginUtils::ShareState::Pending; waited += kShareCheckSeconds) {
+    if (waited >= kShareWaitSeconds) {
+      engine::Log::Write("Screenshot: the clipboard program did not finish in time");
+      copy = AndroidPluginUtils::ShareState::Failed;
+      break;
+    }
+    co_await engine::WaitForSecondsRealtime(kShareCheckSeconds);
+    copy = AndroidPluginUtils::ShareImageState(ticket);
+  }
+  if (copy == AndroidPluginUtils::ShareState::Copied) {
+    UIToast::Log("Picture copied and saved to " + ShortPath(path), 3);
+  } else {
+    UIToast::Log("Picture saved to " + ShortPath(path) + " (the clipboard could not be used)", 3);
+  }
 }
 
 namespace {

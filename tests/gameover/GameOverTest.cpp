@@ -3,14 +3,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "gameplay/GameCore.h"
+#include "platform/plugin/DesktopUtils.h"
+#include "platform/plugin/PluginHost.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIImage.h"
@@ -285,7 +289,7 @@ TEST_F(GameOverTest, ShareTwiceShowsTwoToastsAndStartsOneSequence) {
 }
 
 // The picture is of the results, not of the toast that asks the player to wait; the
-// toast that follows says where the picture went.
+// toast that follows says where the picture went, once the copy to the clipboard ended.
 TEST_F(GameOverTest, SharedPictureLeavesTheWaitToastOutAndTheToastSaysWhereItIs) {
   const std::string home = (std::filesystem::temp_directory_path() / ("tovo-share-" + std::to_string(getpid()))).string();
   const char* oldHome = std::getenv("HOME");
@@ -320,8 +324,49 @@ TEST_F(GameOverTest, SharedPictureLeavesTheWaitToastOutAndTheToastSaysWhereItIs)
   EXPECT_FALSE(has("In processing. Please wait a minute."));
   ASSERT_FALSE(savedPath.empty());
   EXPECT_EQ(std::filesystem::path(savedPath).parent_path(), std::filesystem::path(home) / "Pictures" / "Tovo");
-  EXPECT_EQ(tovo::UIToast::Current(), "Saved to ~/Pictures/Tovo/" + std::filesystem::path(savedPath).filename().string());
+  const std::string shortPath = "~/Pictures/Tovo/" + std::filesystem::path(savedPath).filename().string();
+  EXPECT_EQ(tovo::UIToast::Current(), "Picture saved to " + shortPath + " (the clipboard could not be used)")
+      << "no clipboard program here";
   EXPECT_TRUE(tovo::UIToast::instance->gameObject()->activeSelf()) << "the toast is back after the picture";
+
+  // With a clipboard program, the toast waits for its outcome.
+  const std::filesystem::path bin = std::filesystem::path(home) / "bin";
+  std::filesystem::create_directories(bin);
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPathVar = oldPath ? oldPath : "";
+  setenv("PATH", bin.c_str(), 1);
+  engine::PluginHost::Register(std::make_shared<engine::DesktopUtils>(engine::DesktopUtils::Options{true}));
+  const char* oldDisplay = std::getenv("DISPLAY");
+  const std::string savedDisplay = oldDisplay ? oldDisplay : "";
+  setenv("DISPLAY", ":97", 1);
+  struct Case {
+    const char* xclip;
+    std::string toast;
+  };
+  const Case cases[] = {
+      {"/bin/sleep 0.2; exit 0", "Picture copied and saved to " + shortPath},
+      {"exit 1", "Picture saved to " + shortPath + " (the clipboard could not be used)"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(bin / "xclip") << "#!/bin/sh\n" << c.xclip << "\n";
+    std::filesystem::permissions(bin / "xclip", std::filesystem::perms::owner_all);
+    over->shareRoutine = {};
+    over->ButtonShare_OnClick();
+    Run(0.1);
+    EXPECT_EQ(tovo::UIToast::Current(), "In processing. Please wait a minute.") << "nothing told before the end";
+    for (int i = 0; i < 5000 && tovo::UIToast::Current().rfind("Picture", 0) != 0; ++i) {
+      Run(1.0 / 60.0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(tovo::UIToast::Current(), c.toast) << c.xclip;
+  }
+  engine::PluginHost::Reset();
+  if (savedDisplay.empty()) {
+    unsetenv("DISPLAY");
+  } else {
+    setenv("DISPLAY", savedDisplay.c_str(), 1);
+  }
+  setenv("PATH", savedPathVar.c_str(), 1);
 
   engine.SetRenderPhase({});
   engine::Renderer::SetCurrent(nullptr);

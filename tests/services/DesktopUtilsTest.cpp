@@ -110,7 +110,8 @@ class ShareImageTest : public ::testing::Test {
  protected:
   void SetUp() override { PluginHost::Reset(); }
   void TearDown() override { PluginHost::Reset(); }
-  // Shares through the bridge as the game does; the answer says whether it went to the clipboard.
+  // Shares through the bridge as the game does; the answer tells how the copy to the
+  // clipboard ended ("copied", "failed"), or "" when no clipboard program was asked.
   std::string Share(const fs::path& png) {
     auto utils = std::make_shared<DesktopUtils>(DesktopUtils::Options{true});
     PluginHost::Register(utils);
@@ -118,8 +119,17 @@ class ShareImageTest : public ::testing::Test {
     auto r = h.CallStatic("ShareImage", {PluginHost::CurrentActivity(), std::string("Tovo"),
                                          std::string("Share your score"), png.string()});
     EXPECT_TRUE(r.ok) << r.error;
-    EXPECT_TRUE(utils->WaitIdle(std::chrono::seconds(10)));
-    return r.value.value_or("");
+    const std::string ticket = r.value.value_or("");
+    if (ticket.empty()) return "";
+    const int t = std::stoi(ticket);
+    std::string outcome;
+    EXPECT_TRUE(servicestest::PumpUntil([&] {
+      outcome = h.CallStatic("ShareImageResult", {PluginHost::CurrentActivity(), t}).value.value_or("");
+      return outcome != "pending";
+    }));
+    EXPECT_EQ(h.CallStatic("ShareImageResult", {PluginHost::CurrentActivity(), t}).value, "failed")
+        << "an outcome is told once";
+    return outcome;
   }
   servicestest::TempDir dir;
   ScopedEnv env;
@@ -133,18 +143,34 @@ TEST_F(ShareImageTest, ThePictureGoesToTheClipboardAsAnImage) {
 
   env.Set("WAYLAND_DISPLAY", "wayland-0");
   env.Set("DISPLAY", ":0");
-  EXPECT_EQ(Share(png), "clipboard");
+  EXPECT_EQ(Share(png), "copied");
   EXPECT_EQ(stubs.Args("wl-copy"), "--type\nimage/png\n");
   EXPECT_EQ(stubs.Input("wl-copy"), ReadFile(png)) << "the picture's bytes, read on its input";
   EXPECT_FALSE(stubs.Ran("xclip"));
 
   env.Set("WAYLAND_DISPLAY", std::nullopt);
-  EXPECT_EQ(Share(png), "clipboard");
+  EXPECT_EQ(Share(png), "copied");
   EXPECT_EQ(stubs.Args("xclip"), "-selection\nclipboard\n-t\nimage/png\n-i\n" + png.string() + "\n");
   EXPECT_FALSE(fs::exists(dir.path / "x")) << "nothing in the name ran";
 
   env.Set("DISPLAY", std::nullopt);
   EXPECT_EQ(Share(png), "") << "no display, no clipboard";
+}
+
+// A clipboard program that fails, or dies, is told as a failure, not as a copy.
+TEST_F(ShareImageTest, AFailedCopyIsToldAsOne) {
+  const fs::path png = dir.path / "shot.png";
+  std::ofstream(png, std::ios::binary) << "\x89PNG\r\n\x1a\n";
+  fs::create_directories(dir.path / "bin");
+  env.Set("PATH", (dir.path / "bin").string());
+  env.Set("WAYLAND_DISPLAY", std::nullopt);
+  env.Set("DISPLAY", ":0");
+  for (const char* body : {"exit 1", "kill -9 $$"}) {
+    const fs::path xclip = dir.path / "bin" / "xclip";
+    std::ofstream(xclip) << "#!/bin/sh\n" << body << "\n";
+    chmod(xclip.c_str(), 0755);
+    EXPECT_EQ(Share(png), "failed") << body;
+  }
 }
 
 }  // namespace

@@ -27,9 +27,10 @@ DesktopUtils::DesktopUtils(Options options) : PluginClass(kClassName), options_(
     Log::Format("[Utils] ShareText {}{}: {}", title, copied ? " (copied to the clipboard)" : "", message);
     return PluginCallResult::Nothing();
   });
-  // Answers "clipboard" when the picture is on its way to the clipboard, else nothing.
   Define("ShareImage", {T::Activity, T::String, T::String, T::String},
          [this](const PluginArgs& a) { return ShareImage(Str(a, 2), Str(a, 3)); });
+  Define("ShareImageResult", {T::Activity, T::Int},
+         [this](const PluginArgs& a) { return PluginCallResult::Text(ShareImageResult(Int(a, 1))); });
 }
 
 DesktopUtils::DesktopUtils() : DesktopUtils(Options{}) {}
@@ -57,16 +58,36 @@ PluginCallResult DesktopUtils::ShareImage(const std::string& title, const std::s
     return PluginCallResult::Text("");
   }
   Log::Format("[Utils] ShareImage {}: {}", title, path);
-  worker_.Post([this, copy] {
+  int ticket;
+  {
+    std::lock_guard lock(sharesMutex_);
+    ticket = ++lastTicket_;
+    shares_[ticket] = Share::Pending;
+  }
+  worker_.Post([this, copy, ticket] {
     // Both programs hand the picture to a helper of their own that serves the clipboard
     // after they exit; an exit other than 0 means the picture is not there.
     ProcessResult r = copier_.RunQuiet(copy.argv, copy.input);
-    if (!r.started || r.exitCode != 0) {
+    const bool copied = r.started && r.exitCode == 0;
+    if (!copied) {
       Log::Write("[Utils] the picture was not copied to the clipboard: " +
-                 (r.started ? copy.argv[0] + " exit " + std::to_string(r.exitCode) : r.error));
+                 (r.started ? (r.signalled ? copy.argv[0] + " was stopped" : copy.argv[0] + " exit " + std::to_string(r.exitCode))
+                            : r.error));
     }
+    std::lock_guard lock(sharesMutex_);
+    shares_[ticket] = copied ? Share::Copied : Share::Failed;
   });
-  return PluginCallResult::Text("clipboard");
+  return PluginCallResult::Text(std::to_string(ticket));
+}
+
+std::string DesktopUtils::ShareImageResult(int ticket) {
+  std::lock_guard lock(sharesMutex_);
+  auto it = shares_.find(ticket);
+  if (it == shares_.end()) return "failed";
+  if (it->second == Share::Pending) return "pending";
+  const bool copied = it->second == Share::Copied;
+  shares_.erase(it);
+  return copied ? "copied" : "failed";
 }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,9 @@ namespace engine {
 // com.tarvik.helper.Utils on the desktop: a shared text goes to the clipboard (when
 // the game has a video subsystem) and to the log; a shared picture (a PNG file) goes to
 // the clipboard as an image, through wl-copy on Wayland or xclip on X11, when present.
+// A shared picture's answer is a ticket ("3"), or empty when no clipboard program
+// serves; ShareImageResult with the ticket tells "pending" until the copy has ended,
+// then "copied" or "failed" (once: the answer is forgotten after it is read).
 class DesktopUtils : public PluginClass {
  public:
   static constexpr const char* kClassName = "com.tarvik.helper.Utils";
@@ -38,8 +43,13 @@ class DesktopUtils : public PluginClass {
 
  private:
   PluginCallResult ShareImage(const std::string& title, const std::string& path);
+  std::string ShareImageResult(int ticket);
 
   Options options_;
+  std::mutex sharesMutex_;
+  int lastTicket_ = 0;
+  enum class Share { Pending, Copied, Failed };
+  std::map<int, Share> shares_;  // copies not yet asked about after they ended
   ChildProcess copier_;
   TaskThread worker_{"Utils"};
 };
