@@ -64,6 +64,12 @@ void NotifiHelper::ResetReminders(bool on) {
   if (on) SetDailyReminder();
 }
 
+bool NotifiHelper::OnlyWhileRunning() {
+  if (!PluginHelper::IsNativePlatform() || !Ajc()) return false;
+  engine::PluginCallResult r = Ajc().CallStatic("DesktopTimers", {});
+  return r.ok && r.value && *r.value == "no";
+}
+
 void NotifiHelper::SetDailyReminder() {
   SetOneDayReminder(1, 17, 30, 0);
   SetTwoDayReminder(2, 17, 30, 0);

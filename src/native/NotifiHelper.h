@@ -71,6 +71,9 @@ class NotifiHelper : public engine::Behaviour, public engine::MessageReceiver {
   static std::string ReminderMessage(DataType kind);
   // Cancels the three reminders, and schedules them again when `on`.
   static void ResetReminders(bool on);
+  // True when the helper has said that notifications cannot appear while the game is
+  // closed (no user service manager for timers): reminders then come only while it runs.
+  static bool OnlyWhileRunning();
 
   // A delay in milliseconds as the helper takes it (a 32-bit int), saturated.
   static int ToDelayMs(double milliseconds);

@@ -7,6 +7,7 @@
 #include "data/GameSetting.h"
 #include "ui/UIAudioOffset.h"
 #include "gameplay/SpriteManager.h"
+#include "native/NotifiHelper.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
@@ -61,7 +62,9 @@ void UISettingView::SetDetail() {
   } else if (name == "Audio offset") {
     detailTxt->SetText(UIAudioOffset::ValueText());
   } else if (name == "REMINDERS") {
-    detailTxt->SetText(GameSetting::GetRemindersString());
+    // On, but the desktop cannot show them while the game is closed: the row says so.
+    const bool onlyWhileRunning = GameSetting::IsRemindersOn() && NotifiHelper::OnlyWhileRunning();
+    detailTxt->SetText(onlyWhileRunning ? std::string(kRemindersOnlyWhileRunning) : GameSetting::GetRemindersString());
   }
 }
 

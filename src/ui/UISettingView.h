@@ -19,6 +19,10 @@ namespace tovo {
 // is the button.
 class UISettingView : public engine::ListCellView {
  public:
+  // The reminders row's value when they are on but the desktop cannot show them while
+  // the game is closed; with the caption the row reads "Reminders: only while Tovo runs".
+  static constexpr const char* kRemindersOnlyWhileRunning = "only while Tovo runs";
+
   std::optional<SettingData> data;
   engine::RectTransform* rect = nullptr;
   engine::UIImage* panelImage = nullptr;

@@ -10,6 +10,8 @@
 #include "engine/Version.h"
 #include "gameplay/GameCore.h"
 #include "gameplay/SpriteManager.h"
+#include "platform/plugin/DesktopNotifier.h"
+#include "platform/plugin/PluginHost.h"
 #include "platform/plugin/WebPage.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/UIImage.h"
@@ -173,6 +175,24 @@ TEST_F(SettingScreenTest, RemindersRowIsOffUntilThePlayerTurnsItOn) {
   EXPECT_EQ(Detail(REMINDERS), "OFF");
   EXPECT_EQ(engine::PlayerPrefs::GetInt("reminders", -1), 0);
   EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  GameSetting::changeRemindersHook = nullptr;
+}
+
+// Without a user service manager the desktop cannot show reminders while the game is
+// closed: the row tells the player, rather than an "ON" that promises more.
+TEST_F(SettingScreenTest, RemindersRowSaysWhenTheyComeOnlyWhileTheGameRuns) {
+  GameSetting::changeRemindersHook = [](bool) {};
+  for (bool timers : {false, true}) {
+    engine::DesktopNotifier::Options o;
+    o.desktopTimers = [timers] { return timers; };
+    o.show = [](const std::string&, const std::string&) {};
+    engine::PluginHost::Register(std::make_shared<engine::DesktopNotifier>(o));
+    Tap(REMINDERS);
+    EXPECT_EQ(Detail(REMINDERS), timers ? "ON" : "only while Tovo runs") << timers;
+    Tap(REMINDERS);
+    EXPECT_EQ(Detail(REMINDERS), "OFF") << timers;
+    engine::PluginHost::Unregister(engine::DesktopNotifier::kClassName);
+  }
   GameSetting::changeRemindersHook = nullptr;
 }
 

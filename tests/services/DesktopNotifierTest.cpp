@@ -11,6 +11,7 @@
 #include "ServicesTestSupport.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/plugin/DesktopTimer.h"
 #include "platform/plugin/PluginClassHandle.h"
 #include "platform/store/PlayerPrefs.h"
 
@@ -166,12 +167,7 @@ class DesktopTimerTest : public DesktopNotifierTest {
     DesktopNotifierTest::SetUp();
     const std::string bin = (dir.path / "bin").string();
     std::filesystem::create_directories(bin);
-    for (const char* name : {"systemd-run", "systemctl"}) {
-      const std::string script = bin + "/" + name;
-      std::ofstream(script) << "#!/bin/sh\n{ printf '%s\\n' " << name
-                            << "; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> '" << Journal() << "'\n";
-      chmod(script.c_str(), 0755);
-    }
+    for (const char* name : {"systemd-run", "systemctl"}) StandIn(name, "");
     const char* path = std::getenv("PATH");
     savedPath = path ? path : "";
     setenv("PATH", bin.c_str(), 1);
@@ -182,6 +178,14 @@ class DesktopTimerTest : public DesktopNotifierTest {
     DesktopNotifierTest::TearDown();
   }
   std::string Journal() const { return (dir.path / "journal").string(); }
+  // A stand-in that writes down its call, then runs `then` (an exit status, a line to print).
+  void StandIn(const char* name, const std::string& then) {
+    const std::string script = (dir.path / "bin" / name).string();
+    std::ofstream(script) << "#!/bin/sh\n{ printf '%s\\n' " << name
+                          << "; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> '" << Journal() << "'\n"
+                          << then << "\n";
+    chmod(script.c_str(), 0755);
+  }
   // What the stand-ins were asked since the last look.
   std::string Calls() {
     EXPECT_TRUE(notifier->WaitIdle(std::chrono::seconds(10)));
@@ -216,6 +220,7 @@ TEST_F(DesktopTimerTest, ALaterNotificationGetsADesktopTimerThatCarriesItsTextsS
             "[--setenv=TOVO_TITLE=\U0001F60E $(touch x) ${HOME} `id` %h '\"; rm -rf ~ -x]\n"
             "[--setenv=TOVO_MESSAGE=--help]\n[--]\n[notify-send]\n[--app-name=Tovo]\n[--]\n"
             "[${TOVO_TITLE}]\n[${TOVO_MESSAGE}]\n");
+  PluginHost::PumpMessages();  // the game hears that the timer is set
 
   // Cancelled, also after a restart of the game: the timer goes with it.
   Restart();
@@ -223,6 +228,74 @@ TEST_F(DesktopTimerTest, ALaterNotificationGetsADesktopTimerThatCarriesItsTextsS
   EXPECT_EQ(Calls(), "systemctl\n[--user]\n[--quiet]\n[stop]\n[tovo-notification-1.timer]\n");
   ASSERT_TRUE(Call("CancelNotification", {PluginHost::CurrentActivity(), 1}).ok);
   EXPECT_EQ(Calls(), "") << "nothing left to stop";
+}
+
+// A bus without a user service manager takes systemd-run's call and starts nothing:
+// the notification stays the game's own, shown while it runs, and later ones are not
+// handed to the desktop at all.
+TEST_F(DesktopTimerTest, ATimerThatWasNotSetLeavesTheNotificationToTheGame) {
+  StandIn("systemd-run", "echo 'Failed to start transient service unit' >&2; exit 1");
+  Recorder* r = AddReceiver();
+  Start();
+  SetWithTexts(1, 3'600'000, "later", "m");
+  EXPECT_NE(Calls().find("systemd-run"), std::string::npos);
+  PluginHost::PumpMessages();
+  EXPECT_EQ(notifier->DesktopTimers(), 0);
+  EXPECT_EQ(Call("DesktopTimers", {}).value, "no");
+  SetWithTexts(2, 7'200'000, "even later", "m");
+  EXPECT_EQ(Calls().find("systemd-run"), std::string::npos) << "no second try";
+
+  // Also after a restart: what is stored says the game must show it.
+  Restart();
+  PluginHost::PumpMessages();
+  now += 3'600'000;
+  PluginHost::PumpMessages();
+  PluginHost::PumpMessages();
+  EXPECT_EQ(shown, std::vector<std::string>{"later|m"});
+  EXPECT_EQ(r->got.size(), 1u);
+}
+
+TEST(DesktopTimerProbeTest, OnlyARunningUserServiceManagerHasTimers) {
+  servicestest::TempDir dir;
+  const std::string bin = (dir.path / "bin").string();
+  std::filesystem::create_directories(bin);
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  const char* oldBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string savedBus = oldBus ? oldBus : "";
+  setenv("PATH", bin.c_str(), 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+  struct Case {
+    const char* systemctl;
+    bool timers;
+  };
+  const Case cases[] = {
+      {"echo running", true},
+      {"echo degraded; exit 1", true},
+      {"echo offline; exit 1", false},
+      {"echo 'Failed to connect to bus' >&2; exit 1", false},
+      {nullptr, false},  // no systemctl at all
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(bin + "/systemctl");
+    std::ofstream(bin + "/systemd-run") << "#!/bin/sh\nexit 0\n";
+    chmod((bin + "/systemd-run").c_str(), 0755);
+    if (c.systemctl) {
+      std::ofstream(bin + "/systemctl") << "#!/bin/sh\n" << c.systemctl << "\n";
+      chmod((bin + "/systemctl").c_str(), 0755);
+    }
+    std::string why;
+    EXPECT_EQ(engine::DesktopTimer::Probe(why), c.timers) << (c.systemctl ? c.systemctl : "none") << ": " << why;
+    if (!c.timers) {
+      EXPECT_FALSE(why.empty());
+    }
+  }
+  setenv("PATH", savedPath.c_str(), 1);
+  if (oldBus) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", savedBus.c_str(), 1);
+  } else {
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
 }
 
 TEST_F(DesktopTimerTest, SoonAndImmediateNotificationsAreTheGamesOwn) {

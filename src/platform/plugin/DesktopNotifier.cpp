@@ -34,7 +34,9 @@ DesktopNotifier::DesktopNotifier(Options options) : PluginClass(kClassName), opt
     EnsureLoaded();
     const int id = Int(a, 1);
     for (const Entry& e : entries_) {
-      if (e.n.id == id && e.n.desktopTimer) RunTimerCommand(DesktopTimer::CancelCommand("systemctl", id));
+      if (e.n.id == id && (e.n.desktopTimer || e.timerPending)) {
+        RunTimerCommand(DesktopTimer::CancelCommand("systemctl", id));
+      }
     }
     std::erase_if(entries_, [id](const Entry& e) { return e.n.id == id; });
     NotificationStore::RemoveSchedule(id);
@@ -46,7 +48,27 @@ DesktopNotifier::DesktopNotifier(Options options) : PluginClass(kClassName), opt
     Log::Write("[Notifer] shown notifications stay in the desktop's tray");
     return PluginCallResult::Nothing();
   });
+  Define("DesktopTimers", {}, [this](const PluginArgs&) {
+    const int t = timers_.load();
+    return PluginCallResult::Text(t == 1 ? "yes" : t == 0 ? "no" : "");
+  });
   entries_.reserve(8);
+  answers_.reserve(8);
+  taking_.reserve(8);
+  if (options_.desktopTimers) {
+    timers_ = options_.desktopTimers() ? 1 : 0;
+  } else if (FileChooser::Headless()) {
+    timers_ = 0;
+  } else {
+    // Asked once at start, off the main thread: a user bus without a service manager
+    // behind it would take every timer and show none.
+    worker_.Post([this] {
+      std::string why;
+      const bool ok = DesktopTimer::Probe(why);
+      if (!ok) Log::Write("[Notifer] no desktop timers (" + why + "): notifications appear while the game runs");
+      timers_ = ok ? 1 : 0;
+    });
+  }
 }
 
 DesktopNotifier::~DesktopNotifier() { popups_.Terminate(); }
@@ -85,43 +107,76 @@ PluginCallResult DesktopNotifier::SetNotification(const PluginArgs& a) {
     entries_.push_back(std::move(e));
     return PluginCallResult::Nothing();
   }
-  e.n.desktopTimer = delay >= kDesktopTimerMinMs && UseDesktopTimers();
+  // Marked as the desktop's only once systemd-run has said yes (TakeTimerAnswers).
+  e.n.desktopTimer = false;
+  e.timerPending = delay >= kDesktopTimerMinMs && timers_.load() != 0;
   NotificationStore::SaveSchedule(e.n);
   // A new schedule under an id replaces the old one, as on the phone.
   bool hadTimer = false;
   std::erase_if(entries_, [&](const Entry& old) {
     if (old.immediate || old.n.id != e.n.id) return false;
-    hadTimer |= old.n.desktopTimer;
+    hadTimer |= old.n.desktopTimer || old.timerPending;
     return true;
   });
   // The unit of an earlier schedule under this id would block the new one's name.
-  if (hadTimer || e.n.desktopTimer) RunTimerCommand(DesktopTimer::CancelCommand("systemctl", e.n.id));
-  if (e.n.desktopTimer) {
-    RunTimerCommand(DesktopTimer::ScheduleCommand("systemd-run", e.n.id, e.n.dueMs, e.n.title, e.n.message));
-  }
+  if (hadTimer || e.timerPending) RunTimerCommand(DesktopTimer::CancelCommand("systemctl", e.n.id));
+  if (e.timerPending) ScheduleTimer(e.n);
   entries_.push_back(std::move(e));
   return PluginCallResult::Nothing();
 }
 
-bool DesktopNotifier::UseDesktopTimers() {
-  if (useTimers_ < 0) {
-    useTimers_ = options_.desktopTimers ? options_.desktopTimers()
-                                        : !FileChooser::Headless() && DesktopTimer::Available();
-    if (!useTimers_) Log::Write("[Notifer] no desktop timers: notifications appear while the game runs");
+void DesktopNotifier::ScheduleTimer(const ScheduledNotification& n) {
+  worker_.Post([this, id = n.id, due = n.dueMs,
+                argv = DesktopTimer::ScheduleCommand("systemd-run", n.id, n.dueMs, n.title, n.message)] {
+    // The start's probe runs first on this thread: a "no" there sets no timer at all.
+    bool set = false;
+    if (timers_.load() != 0) {
+      ProcessResult r = popups_.Run(argv, 4096);
+      set = r.started && !r.signalled && r.exitCode == 0;
+      if (!set) {
+        Log::Write("[Notifer] the desktop timer was not set (" +
+                   (r.started ? argv[0] + " exit " + std::to_string(r.exitCode) : r.error) +
+                   "): notifications appear while the game runs");
+        timers_ = 0;
+      }
+    }
+    std::lock_guard lock(answersMutex_);
+    answers_.push_back({id, due, set});
+  });
+}
+
+void DesktopNotifier::TakeTimerAnswers() {
+  if (timers_.load() == 0 && !timersGone_) {
+    // Timers kept from an earlier start may be gone with the service manager: the game
+    // shows those notifications itself from now on.
+    timersGone_ = true;
+    for (Entry& e : entries_) {
+      if (!e.n.desktopTimer) continue;
+      e.n.desktopTimer = false;
+      NotificationStore::SaveSchedule(e.n);
+    }
   }
-  return useTimers_ == 1;
+  {
+    std::lock_guard lock(answersMutex_);
+    if (answers_.empty()) return;
+    taking_.swap(answers_);
+  }
+  for (const TimerAnswer& a : taking_) {
+    for (Entry& e : entries_) {
+      if (e.immediate || !e.timerPending || e.n.id != a.id || e.n.dueMs != a.dueMs) continue;
+      e.timerPending = false;
+      if (a.set) {
+        e.n.desktopTimer = true;
+        NotificationStore::SaveSchedule(e.n);
+      }
+    }
+  }
+  taking_.clear();
 }
 
 void DesktopNotifier::RunTimerCommand(std::vector<std::string> argv) {
-  worker_.Post([this, argv = std::move(argv)] {
-    ProcessResult r = popups_.Run(argv, 4096);
-    // Stopping a timer that already fired and went is no failure.
-    if (argv[0] == "systemctl") return;
-    if (!r.started || r.exitCode != 0) {
-      Log::Write("[Notifer] the desktop timer was not set: " +
-                 (r.started ? argv[0] + " exit " + std::to_string(r.exitCode) : r.error));
-    }
-  });
+  // Stopping a timer that already fired and went is no failure: the outcome is not read.
+  worker_.Post([this, argv = std::move(argv)] { popups_.Run(argv, 4096); });
 }
 
 int DesktopNotifier::ScheduledCount() {
@@ -131,6 +186,7 @@ int DesktopNotifier::ScheduledCount() {
 
 void DesktopNotifier::Update() {
   EnsureLoaded();
+  TakeTimerAnswers();
   if (entries_.empty()) return;
   const int64_t now = Now();
   for (size_t i = 0; i < entries_.size();) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,8 +20,10 @@ namespace engine {
 // the desktop (notify-send, off the main thread) and its data text is reported to the
 // callback object; one that fell due while the game was closed is reported at the next
 // start. A report waits until the callback object is in the scene. Where the desktop
-// has user timers, a notification due a minute or more ahead is also given to one, so
-// it appears on time with the game closed; cancelling it stops that timer.
+// has user timers (a user service manager that answers), a notification due a minute
+// or more ahead is also given to one, so it appears on time with the game closed;
+// cancelling it stops that timer. Only a timer that systemd-run confirmed counts: until
+// then, and when it fails, the game shows the notification itself while it runs.
 class DesktopNotifier : public PluginClass {
  public:
   static constexpr const char* kClassName = "com.tarvik.helper.Notifer";
@@ -31,7 +34,8 @@ class DesktopNotifier : public PluginClass {
     // Shows one notification on the desktop; notify-send when empty.
     std::function<void(const std::string& title, const std::string& message)> show;
     // Whether notifications due later are also handed to a desktop timer (systemd-run),
-    // so they appear while the game is closed; when empty: on a desktop that has one.
+    // so they appear while the game is closed; when empty: asked of the user service
+    // manager at start, off the main thread.
     std::function<bool()> desktopTimers;
   };
   // Only what is due this far ahead goes to a desktop timer; sooner ones the game shows.
@@ -42,6 +46,9 @@ class DesktopNotifier : public PluginClass {
 
   void Update() override;
   int ScheduledCount();
+  // Whether notifications can appear while the game is closed: 1 yes, 0 no, -1 not yet
+  // known. Also the answer of the helper's "DesktopTimers" method ("yes", "no", "").
+  int DesktopTimers() const { return timers_.load(); }
   bool WaitIdle(std::chrono::milliseconds timeout) { return worker_.WaitIdle(timeout); }
 
  private:
@@ -52,9 +59,17 @@ class DesktopNotifier : public PluginClass {
     // Asked for with no delay: shown at once, reported once, never stored, and no
     // schedule under the same id is replaced by it.
     bool immediate = false;
+    bool timerPending = false;  // handed to systemd-run, not yet confirmed
   };
-  bool UseDesktopTimers();
+  // What the worker heard from systemd-run about one schedule.
+  struct TimerAnswer {
+    int id;
+    int64_t dueMs;
+    bool set;
+  };
   void RunTimerCommand(std::vector<std::string> argv);
+  void ScheduleTimer(const ScheduledNotification& n);
+  void TakeTimerAnswers();
   void EnsureLoaded();
   int64_t Now() const;
   void PopUp(const std::string& title, const std::string& message);
@@ -64,7 +79,11 @@ class DesktopNotifier : public PluginClass {
   std::string object_ = "NotifiHelper";
   std::string method_ = "OnReceive";
   bool loaded_ = false;
-  int useTimers_ = -1;  // not yet decided
+  std::atomic<int> timers_{-1};
+  bool timersGone_ = false;
+  std::mutex answersMutex_;
+  std::vector<TimerAnswer> answers_;
+  std::vector<TimerAnswer> taking_;
   std::vector<Entry> entries_;
   std::atomic<bool> warnedNoPopups_{false};
   ChildProcess popups_;

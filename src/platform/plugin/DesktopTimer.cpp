@@ -84,3 +84,30 @@ bool DesktopTimer::Available() {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+bool DesktopTimer::Probe(std::string& why) {
+  if (!Available()) {
+    why = "no systemd-run, systemctl or user session bus";
+    return false;
+  }
+  ChildProcess systemctl;
+  ProcessResult r = systemctl.Run({"systemctl", "--user", "is-system-running"}, 256);
+  if (!r.started) {
+    why = "systemctl could not start: " + r.error;
+    return false;
+  }
+  std::string state = r.output;
+  while (!state.empty() && (state.back() == '\n' || state.back() == '\r' || state.back() == ' ')) state.pop_back();
+  // A degraded session (one failed unit) still runs timers; "offline" or no answer at
+  // all is a bus without a service manager behind it.
+  for (const char* usable : {"running", "degraded", "starting", "initializing"}) {
+    if (state == usable) return true;
+  }
+  why = state.empty() ? "no user service manager (systemctl exit " + std::to_string(r.exitCode) + ")"
+                      : "the user service manager is " + state;
+  return false;
+}
+
+}  // namespace engine

@@ -29,6 +29,10 @@ class DesktopTimer {
 
   // systemd-run and systemctl in PATH and a user session bus to reach them by.
   static bool Available();
+  // Available, and a user service manager answers on that bus ("systemctl --user
+  // is-system-running" says it runs, even degraded): only then does systemd-run start
+  // timers. Blocks for the child process; `why` says what was missing.
+  static bool Probe(std::string& why);
 };
 
 }  // namespace engine
