@@ -64,7 +64,7 @@ DesktopNotifier::DesktopNotifier(Options options) : PluginClass(kClassName), opt
     // behind it would take every timer and show none.
     worker_.Post([this] {
       std::string why;
-      const bool ok = DesktopTimer::Probe(why);
+      const bool ok = DesktopTimer::Probe(why, &popups_);
       if (!ok) Log::Write("[Notifer] no desktop timers (" + why + "): notifications appear while the game runs");
       timers_ = ok ? 1 : 0;
     });

@@ -87,13 +87,13 @@ bool DesktopTimer::Available() {
 
 namespace engine {
 
-bool DesktopTimer::Probe(std::string& why) {
+bool DesktopTimer::Probe(std::string& why, ChildProcess* runner) {
   if (!Available()) {
     why = "no systemd-run, systemctl or user session bus";
     return false;
   }
-  ChildProcess systemctl;
-  ProcessResult r = systemctl.Run({"systemctl", "--user", "is-system-running"}, 256);
+  ChildProcess own;
+  ProcessResult r = (runner ? *runner : own).Run({"systemctl", "--user", "is-system-running"}, 256);
   if (!r.started) {
     why = "systemctl could not start: " + r.error;
     return false;

@@ -7,6 +7,8 @@
 
 namespace engine {
 
+class ChildProcess;
+
 // A notification the desktop shows by itself at a given time, whether the game runs or
 // not: a transient timer of the systemd user session (systemd-run --user) that runs
 // notify-send. The texts travel as the unit's environment and reach notify-send as
@@ -31,8 +33,9 @@ class DesktopTimer {
   static bool Available();
   // Available, and a user service manager answers on that bus ("systemctl --user
   // is-system-running" says it runs, even degraded): only then does systemd-run start
-  // timers. Blocks for the child process; `why` says what was missing.
-  static bool Probe(std::string& why);
+  // timers. Blocks for the child process, run by `runner` when given (so its owner can
+  // end it); `why` says what was missing.
+  static bool Probe(std::string& why, ChildProcess* runner = nullptr);
 };
 
 }  // namespace engine
