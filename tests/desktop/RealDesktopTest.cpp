@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -18,7 +19,9 @@
 #include <vector>
 
 #include "platform/plugin/ChildProcess.h"
+#include "XStacking.h"
 #include "platform/plugin/DesktopNotifier.h"
+#include "platform/plugin/DesktopPicker.h"
 #include "platform/plugin/DesktopTimer.h"
 #include "platform/plugin/DesktopUtils.h"
 #include "platform/plugin/PluginClassHandle.h"
@@ -134,6 +137,50 @@ TEST_F(RealDesktopTest, ThePortalsChooserBelongsToTheGamesWindow) {
       fmt::format("x11:{:x}", xid));
   EXPECT_NE(transientFor.find(fmt::format("0x{:x}", xid)), std::string::npos) << transientFor;
   EXPECT_EQ(result.outcome, Outcome::Cancelled) << result.error;
+}
+
+// A file chooser that went behind the game comes back to the front at the second
+// "Play My Song", and the player is not told that one is open: they see it.
+TEST_F(RealDesktopTest, ASecondPickBringsTheOpenChooserToTheFront) {
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  engine::Window::Options options;
+  options.width = 360;
+  options.height = 640;
+  options.title = "Tovo game";
+  engine::Window game(options);
+  ASSERT_TRUE(game.ok());
+  const unsigned long gameId = game.X11Id();
+  ASSERT_NE(gameId, 0u);
+  engine::DesktopPicker::Options o;
+  o.dataFolder = [] { return fs::path(std::getenv("HOME")) / "data"; };
+  auto picker = std::make_shared<engine::DesktopPicker>(o);
+  PluginHost::Register(picker);
+  engine::PluginClassHandle h(engine::DesktopPicker::kClassName);
+  auto show = [&] {
+    return h.CallStatic("Show", {PluginHost::CurrentActivity(), std::string("Tovo raise"), std::string("audio/*"),
+                                 true, std::string()})
+        .ok;
+  };
+  ASSERT_TRUE(show());
+  const std::string dialog = WaitForWindow("Tovo raise");
+  ASSERT_FALSE(dialog.empty()) << "the portal's dialog never opened";
+  const unsigned long dialogId = std::stoul(dialog);
+  auto above = [&](unsigned long a, unsigned long b) {
+    const std::vector<unsigned long> order = desktoptest::StackingOrder();
+    auto ia = std::find(order.begin(), order.end(), a), ib = std::find(order.begin(), order.end(), b);
+    return ia != order.end() && ib != order.end() && ia > ib;
+  };
+  Run({"xdotool", "windowraise", std::to_string(gameId)});
+  ASSERT_TRUE(above(gameId, dialogId)) << "the game's window covers the dialog";
+
+  ASSERT_TRUE(show());
+  EXPECT_TRUE(above(dialogId, gameId)) << "the dialog is in front again";
+  EXPECT_EQ(PluginHost::QueuedMessages(), 0) << "nothing to tell: the player sees it";
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Keys(dialog, {"key", "Escape"});
+  ASSERT_TRUE(picker->WaitIdle(std::chrono::seconds(20)));
 }
 
 // The picture on the clipboard is the saved file itself, as an image; the game hears

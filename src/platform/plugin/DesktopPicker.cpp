@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/engine/Log.h"
+#include "platform/plugin/DesktopWindows.h"
 #include "platform/plugin/MusicImport.h"
 #include "platform/plugin/PickFailure.h"
 #include "platform/plugin/PickedFile.h"
@@ -48,9 +49,16 @@ PluginCallResult DesktopPicker::Show(const std::string& title, const std::string
                                      const std::string& copyName) {
   const Callbacks to = callbacks_;
   if (busy_.exchange(true)) {
+    // A dialog that went behind the game comes back to the front where the desktop lets
+    // it; elsewhere the player hears that it is open.
+    if (DesktopWindows::RaiseByTitle(openTitle_)) {
+      Log::Write("[Picker] the open file chooser was brought to the front");
+      return PluginCallResult::Nothing();
+    }
     PluginHost::SendMessage(to.object, to.failure, PickFailure::Message(PickFailure::Kind::Busy, "a file chooser is already open"));
     return PluginCallResult::Nothing();
   }
+  openTitle_ = title;
   std::vector<std::string> argv =
       options_.chooser ? options_.chooser(title, fileType) : FileChooser::DesktopCommand(title, fileType);
   // Nobody could answer the portal's dialog in a headless run either.

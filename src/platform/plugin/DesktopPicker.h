@@ -17,6 +17,7 @@ namespace engine {
 // desktop portal's dialog, else zenity or kdialog; waited for off the main thread),
 // optionally copies the chosen file into
 // the data folder's music/ folder, and reports the path (or why not) as a message. A
+// second Show while a dialog is open brings that one forward, or says it is open. A
 // file dropped on the window goes the same way, copied.
 class DesktopPicker : public PluginClass {
  public:
@@ -56,6 +57,7 @@ class DesktopPicker : public PluginClass {
   Options options_;
   Callbacks callbacks_;
   std::atomic<bool> busy_{false};
+  std::string openTitle_;  // the title of the dialog last opened; main thread
   std::atomic<bool> stopping_{false};
   ChildProcess chooser_;
   // Last member: it stops first, while everything its tasks touch still exists.

@@ -1,0 +1,23 @@
+#include "XStacking.h"
+
+// Apart from the tests: Xlib's macros clash with names in the game's headers.
+#include <X11/Xlib.h>
+
+namespace desktoptest {
+
+std::vector<unsigned long> StackingOrder() {
+  std::vector<unsigned long> order;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return order;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int n = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+    order.assign(children, children + n);
+    if (children) XFree(children);
+  }
+  XCloseDisplay(d);
+  return order;
+}
+
+}  // namespace desktoptest
