@@ -92,13 +92,18 @@ class RealDesktopTest : public ::testing::Test {
   }
 };
 
-// Escape is how most players leave a dialog: the portal answers 2 with no file, which
-// is a cancel like its Cancel button.
-TEST_F(RealDesktopTest, EscapeInThePortalsChooserIsACancel) {
-  const PortalFileChooser::Result result =
-      Choose("Tovo escape", [](const std::string& window) { Keys(window, {"key", "Escape"}); });
-  EXPECT_EQ(result.outcome, Outcome::Cancelled) << result.error;
-  EXPECT_NE(result.error, "closed") << "the portal answered; the game did not close it";
+// Escape and the window's close button are how most players leave a dialog: the portal
+// answers 2 with no file, which is a cancel like its Cancel button.
+TEST_F(RealDesktopTest, EscapeOrTheCloseButtonInThePortalsChooserIsACancel) {
+  const std::pair<const char*, std::function<void(const std::string&)>> ways[] = {
+      {"Escape", [](const std::string& window) { Keys(window, {"key", "Escape"}); }},
+      {"close button", [](const std::string& window) { desktoptest::AskToClose(std::stoul(window)); }},
+  };
+  for (const auto& [name, way] : ways) {
+    const PortalFileChooser::Result result = Choose(std::string("Tovo ") + name, way);
+    EXPECT_EQ(result.outcome, Outcome::Cancelled) << name << ": " << result.error;
+    EXPECT_NE(result.error, "closed") << name << ": the portal answered; the game did not close it";
+  }
 }
 
 TEST_F(RealDesktopTest, AFileChosenInThePortalsChooserComesBackAsItsPath) {
