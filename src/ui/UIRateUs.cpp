@@ -69,8 +69,8 @@ void UIRateUs::DOShow(int state) {
     }
     default:
       // The back key no longer asks for a rating; the settings row asks on demand, and
-      // once the player has rated it takes them to the page again.
-      if (engine::PlayerPrefs::GetInt(kVotedKey, 0) == kVotedRated) {
+      // once the player has rated it takes them to the page again (never the back key).
+      if (state != 2 && engine::PlayerPrefs::GetInt(kVotedKey, 0) == kVotedRated) {
         instance->OpenPage(false);
       } else {
         instance->Show();

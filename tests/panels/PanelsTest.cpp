@@ -224,6 +224,8 @@ TEST_F(RateUsTest, ChanceRulesStopAfterAnAnswerButTheSettingsRowStillOpensIt) {
 TEST_F(RateUsTest, OnceRatedThePromptNeverOpensButTheSettingsRowOpensThePage) {
   prompt->rateUrl = "https://example.org/tovo";
   engine::PlayerPrefs::SetInt(UIRateUs::kVotedKey, 1);
+  UIRateUs::DOShow(2);
+  EXPECT_FALSE(prompt->IsOpeningPage()) << "the back key opens no browser";
   UIRateUs::DOShow(-1);
   WaitForThePage();
   EXPECT_EQ(Opened(), std::vector<std::string>{"https://example.org/tovo"});
