@@ -70,9 +70,10 @@ PluginCallResult DesktopUtils::ShareImage(const std::string& title, const std::s
     ProcessResult r = copier_.RunQuiet(copy.argv, copy.input);
     const bool copied = r.started && r.exitCode == 0;
     if (!copied) {
-      Log::Write("[Utils] the picture was not copied to the clipboard: " +
-                 (r.started ? (r.signalled ? copy.argv[0] + " was stopped" : copy.argv[0] + " exit " + std::to_string(r.exitCode))
-                            : r.error));
+      const std::string why = !r.started   ? r.error
+                              : r.signalled ? copy.argv[0] + " was stopped"
+                                            : copy.argv[0] + " exit " + std::to_string(r.exitCode);
+      Log::Write("[Utils] the picture was not copied to the clipboard: " + why);
     }
     std::lock_guard lock(sharesMutex_);
     shares_[ticket] = copied ? Share::Copied : Share::Failed;
