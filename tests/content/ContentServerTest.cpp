@@ -32,6 +32,8 @@ namespace fs = std::filesystem;
 using contentserver::ContentPath;
 using contentserver::ContentServer;
 using contentserver::RequestHead;
+using contenttest::RawConnection;
+using contenttest::StatusLines;
 using tovo::DemoSongs;
 
 constexpr const char* kSong = "pixel-quest";
@@ -310,62 +312,6 @@ TEST(RequestHeadTest, ReadsOnlyWhatIsPlainlyOneRequest) {
     EXPECT_EQ(head.bodyLength, c.bodyLength);
     EXPECT_EQ(head.keepAlive, c.keepAlive);
   }
-}
-
-// A blocking loopback connection to the server, for requests no HTTP library would send.
-class RawConnection {
- public:
-  explicit RawConnection(int port, int timeoutSeconds = 10) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    timeval timeout{timeoutSeconds, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~RawConnection() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  RawConnection(const RawConnection&) = delete;
-  RawConnection& operator=(const RawConnection&) = delete;
-
-  bool connected() const { return fd_ >= 0; }
-  bool Send(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-  }
-  // Everything the server sends until it closes the connection (or the time-out passes).
-  std::string ReadToEnd() {
-    std::string all;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::recv(fd_, buffer, sizeof(buffer), 0);
-      if (n <= 0) return all;
-      all.append(buffer, static_cast<size_t>(n));
-    }
-  }
-
- private:
-  int fd_ = -1;
-};
-
-// The status lines of the answers in a stream of them, in order.
-std::vector<std::string> StatusLines(const std::string& stream) {
-  std::vector<std::string> out;
-  for (size_t at = stream.find("HTTP/1.1 "); at != std::string::npos; at = stream.find("HTTP/1.1 ", at + 1)) {
-    out.push_back(stream.substr(at, 12));
-  }
-  return out;
 }
 
 TEST_F(ContentServerTest, AnswersOnlyWhatIsPlainlyOneRequestAndReadsNoBodyItDoesNotWant) {
