@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -428,43 +429,74 @@ TEST(ContentServerStartTest, RefusesAMissingFolderAndATakenPort) {
 }
 
 
-// The tool itself, as `tovo-content-server DIR --port N` runs it.
-TEST(ContentServerBinaryTest, HugeRequestBodiesCostTheServerNoMemory) {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  const fs::path binary = self.parent_path().parent_path() / "tools" / "tovo-content-server";
-  if (ec || !fs::exists(binary)) GTEST_SKIP() << "no tovo-content-server beside the tests: " << binary;
-  contenttest::TempFolder folder("tovo-content-bodies");
-  WriteText(folder.path() / "dravel.json", R"({"tracks":[]})");
-  const int port = contenttest::FreePort();
-  ASSERT_GT(port, 0);
-
-  const std::string portText = std::to_string(port);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    ::execl(binary.c_str(), binary.c_str(), folder.path().c_str(), "--port", portText.c_str(), nullptr);
-    _exit(127);
+// The tool itself, as `tovo-content-server DIR --port N` runs it, on a folder of its own.
+class ServerProcess {
+ public:
+  // `fileLimit` > 0 starts it allowed that many open files.
+  explicit ServerProcess(rlim_t fileLimit = 0) : folder_("tovo-content-process") {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    binary_ = self.parent_path().parent_path() / "tools" / "tovo-content-server";
+    if (ec || !fs::exists(binary_)) return;
+    WriteText(folder_.path() / "dravel.json", R"({"tracks":[]})");
+    port_ = contenttest::FreePort();
+    const std::string portText = std::to_string(port_);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      if (fileLimit > 0) {
+        const rlimit limit{fileLimit, fileLimit};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+      }
+      ::execl(binary_.c_str(), binary_.c_str(), folder_.path().c_str(), "--port", portText.c_str(), nullptr);
+      _exit(127);
+    }
   }
-  const auto peakKb = [pid] {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  ~ServerProcess() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  bool present() const { return fs::exists(binary_); }
+  bool started() const { return pid_ > 0 && port_ > 0; }
+  const fs::path& binary() const { return binary_; }
+  int port() const { return port_; }
+  bool Answers(int status = 200) const {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_connection_timeout(1);
+    client.set_read_timeout(5);
+    const auto res = client.Get("/dravel.json");
+    return res && res->status == status;
+  }
+  // The most memory it has held, in kB.
+  long PeakKb() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
     std::string line;
     while (std::getline(status, line)) {
       if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
     }
     return -1L;
-  };
-  const auto answers = [port] {
-    httplib::Client client("127.0.0.1", port);
-    client.set_connection_timeout(1);
-    client.set_read_timeout(5);
-    const auto res = client.Get("/dravel.json");
-    return res && res->status == 200;
-  };
-  EXPECT_TRUE(contenttest::WaitUntil(answers, std::chrono::seconds(20)));
-  const long before = peakKb();
+  }
+
+ private:
+  contenttest::TempFolder folder_;
+  fs::path binary_;
+  int port_ = -1;
+  pid_t pid_ = -1;
+};
+
+TEST(ContentServerBinaryTest, HugeRequestBodiesCostTheServerNoMemory) {
+  ServerProcess server;
+  if (!server.present()) GTEST_SKIP() << "no tovo-content-server beside the tests: " << server.binary();
+  ASSERT_TRUE(server.started());
+  const int port = server.port();
+  EXPECT_TRUE(contenttest::WaitUntil([&] { return server.Answers(); }, std::chrono::seconds(20)));
+  const long before = server.PeakKb();
 
   constexpr int64_t kBody = 400'000'000;
   std::vector<std::thread> senders;
@@ -485,17 +517,32 @@ TEST(ContentServerBinaryTest, HugeRequestBodiesCostTheServerNoMemory) {
     });
   }
   for (auto& sender : senders) sender.join();
-  const long after = peakKb();
-  EXPECT_TRUE(answers()) << "the server still answers";
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const long after = server.PeakKb();
+  EXPECT_TRUE(server.Answers()) << "the server still answers";
 
   EXPECT_EQ(refused.load(), 4);
   ASSERT_GT(before, 0);
   // The attack this guards against took the server from 9 MB to almost 2 GB.
   EXPECT_LT(after, 50 * 1024) << "peak resident " << after << " kB (before the bodies: " << before << " kB)";
   EXPECT_LT(after - before, 8 * 1024) << "peak resident " << after << " kB (before the bodies: " << before << " kB)";
+}
+
+TEST(ContentServerBinaryTest, WithFewFileHandlesItTurnsTheSurplusAwayAndRecovers) {
+  // 48 files leave room for 8 connections; idle ones are let go after a few seconds.
+  ServerProcess server(48);
+  if (!server.present()) GTEST_SKIP() << "no tovo-content-server beside the tests: " << server.binary();
+  ASSERT_TRUE(server.started());
+  EXPECT_TRUE(contenttest::WaitUntil([&] { return server.Answers(); }, std::chrono::seconds(20)));
+
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  for (int i = 0; i < 40; ++i) {
+    idle.push_back(std::make_unique<RawConnection>(server.port()));
+    ASSERT_TRUE(idle.back()->connected());
+  }
+  EXPECT_TRUE(contenttest::WaitUntil([&] { return server.Answers(503); }, std::chrono::seconds(5)))
+      << "a connection past the limit is told the server is busy";
+  EXPECT_TRUE(contenttest::WaitUntil([&] { return server.Answers(); }, std::chrono::seconds(15)))
+      << "once the idle connections are let go the server answers again";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/eventfd.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
@@ -110,6 +111,12 @@ class ContentServer::Loop {
   }
 
   bool Prepare(std::string& error) {
+    // Each connection may hold its socket and the file it sends.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+      const rlim_t spare = files.rlim_cur > 32 ? (files.rlim_cur - 32) / 2 : 1;
+      maxConnections_ = std::min(maxConnections_, static_cast<size_t>(std::max<rlim_t>(spare, 1)));
+    }
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (epoll_ < 0 || wake_ < 0 || !Watch(listener_, EPOLLIN, EPOLL_CTL_ADD) || !Watch(wake_, EPOLLIN, EPOLL_CTL_ADD)) {
@@ -182,8 +189,17 @@ class ContentServer::Loop {
       sockaddr_storage address{};
       socklen_t length = sizeof(address);
       const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) return;
-      if (connections_.size() >= static_cast<size_t>(kMaxConnections)) {
+      if (fd < 0) {
+        // Out of file handles: the waiting connection would wake the loop at once, again
+        // and again; leave it queued until a sweep has freed some.
+        if (errno == EMFILE || errno == ENFILE) {
+          Log(std::string("not accepting for a moment: ") + std::strerror(errno));
+          ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
+          listenerPaused_ = true;
+        }
+        return;
+      }
+      if (connections_.size() >= maxConnections_) {
         static constexpr char kBusy[] =
             "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         [[maybe_unused]] const ssize_t sent = ::send(fd, kBusy, sizeof(kBusy) - 1, MSG_NOSIGNAL);
@@ -361,6 +377,7 @@ class ContentServer::Loop {
     const auto now = Clock::now();
     if (now - lastSweep_ < std::chrono::milliseconds(100)) return;
     lastSweep_ = now;
+    if (listenerPaused_ && Watch(listener_, EPOLLIN, EPOLL_CTL_ADD)) listenerPaused_ = false;
     std::vector<int> expired;
     std::vector<int> late;
     for (auto& [fd, c] : connections_) {
@@ -398,6 +415,8 @@ class ContentServer::Loop {
   int epoll_ = -1;
   int wake_ = -1;
   bool stopping_ = false;
+  bool listenerPaused_ = false;
+  size_t maxConnections_ = static_cast<size_t>(kMaxConnections);
   Clock::time_point lastSweep_{};
   std::unordered_map<int, Connection> connections_;
 };

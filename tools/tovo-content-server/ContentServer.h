@@ -35,7 +35,8 @@ class ContentServer {
 
   // Connections the kernel queues before the server accepts them.
   static constexpr int kBacklog = 128;
-  // Connections served at once; one more is answered 503 and closed.
+  // Connections served at once (fewer when the process may open fewer files); one more
+  // is answered 503 and closed.
   static constexpr int kMaxConnections = 400;
   // A request head (the request line and the headers) larger than this is refused.
   static constexpr size_t kHeadLimit = 8192;
