@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/epoll.h>
@@ -206,6 +207,10 @@ class ContentServer::Loop {
         ::close(fd);
         continue;
       }
+      // An answer is its head and then its file: without this the file's last segment
+      // waits for the client's delayed acknowledgement of the head, some 40 ms an answer.
+      const int yes = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
       if (!Watch(fd, EPOLLIN, EPOLL_CTL_ADD)) {
         ::close(fd);
         continue;
@@ -334,7 +339,9 @@ class ContentServer::Loop {
   // Sends what the socket takes; false when the connection is finished with.
   bool Send(Connection& c) {
     while (c.outSent < c.out.size()) {
-      const ssize_t n = ::send(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent, MSG_NOSIGNAL);
+      // With a file to follow, the head waits to share a segment with its first bytes.
+      const int more = c.file >= 0 && c.fileAt < c.fileEnd ? MSG_MORE : 0;
+      const ssize_t n = ::send(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent, MSG_NOSIGNAL | more);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
       if (n <= 0) return false;
