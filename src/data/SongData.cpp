@@ -1,5 +1,7 @@
 #include "data/SongData.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "data/JsonFields.h"
@@ -56,6 +58,11 @@ SongData SongData::FromJsonValue(const nlohmann::json& value) {
   }
   JsonFields::ReadInt(value, "unlockValue", song.unlockValue);
   JsonFields::ReadInt(value, "star", song.star);
+  // A stored value out of its range (edited by hand, or from a damaged copy) must not
+  // turn into a negative price or score, or a fourth star.
+  song.bestScore = std::max(song.bestScore, 0);
+  song.unlockValue = std::max(song.unlockValue, 0);
+  song.star = std::clamp(song.star, 0, kMaxStars);
   return song;
 }
 

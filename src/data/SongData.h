@@ -16,6 +16,8 @@ namespace tovo {
 // One song of the catalog or of the player's list. The list, the current song and the
 // game hold the same record, so a change through one is seen by all.
 struct SongData {
+  static constexpr int kMaxStars = 3;
+
   int id = 0;
   std::string code;
   std::string name;
@@ -38,7 +40,8 @@ struct SongData {
   // Every member is written, in the profile's member order.
   nlohmann::ordered_json ToJsonValue() const;
   // Any member order; unknown members ignored; a missing or wrong-typed member keeps
-  // the new-record value. An unlockType outside 0..2 reads as NONE.
+  // the new-record value. An unlockType outside 0..2 reads as NONE; a negative score or
+  // price reads as 0, and stars are held to 0..3.
   static SongData FromJsonValue(const nlohmann::json& value);
 
   // Song arrays of the catalog and the profile. Elements that are not objects are

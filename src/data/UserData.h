@@ -11,6 +11,8 @@ namespace tovo {
 // store. One instance per run, owned by the screen flow and changed in place.
 struct UserData {
   static constexpr const char* kPrefsKey = "userData";
+  // What the player is told once when the stored profile could not be read.
+  static constexpr const char* kKeptCopyMessage = "Your saved progress could not be read; a copy was kept";
 
   int playCount = 0;  // successful loads, that is launches
   int money = 0;
@@ -20,9 +22,12 @@ struct UserData {
   // unlock), kept by code until the catalog brings them back. Not shown in the list.
   SongData::List keptSongs;
 
-  // This run's profile. A stored text that does not parse is replaced by the empty
-  // profile at once; the successful load is counted in playCount, stored by the next Save().
-  static UserData Load();
+  // This run's profile. A stored text that does not parse is first kept beside the store
+  // (userData.bad-<date>.json; failing that, under a key of that name in the store) and
+  // then replaced by the empty profile at once; `keptCopy`, when given, receives where it
+  // went (empty when nothing had to be kept). The successful load is counted in playCount,
+  // stored by the next Save(). Coins, counts, scores and stars read are held to their range.
+  static UserData Load(std::string* keptCopy = nullptr);
   // Writes the profile and flushes the store before returning.
   void Save() const;
   // Writes the profile into the store without flushing it: the caller's next

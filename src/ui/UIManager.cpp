@@ -228,7 +228,10 @@ void UIManager::EnterIdle(UIState o) {
     }
   }
   if (uiMainMenu) uiMainMenu->Show();
-  if (!toldCannotSave_ && engine::PlayerPrefs::CannotSave()) {
+  if (!keptProfileCopy_.empty()) {
+    keptProfileCopy_.clear();
+    UIToast::Log(UserData::kKeptCopyMessage, 5);
+  } else if (!toldCannotSave_ && engine::PlayerPrefs::CannotSave()) {
     toldCannotSave_ = true;
     engine::Log::Write("Progress will not be saved: the data folder cannot be written");
     UIToast::Log("Progress will not be saved: the data folder cannot be written", 5);
@@ -362,7 +365,7 @@ engine::Coroutine UIManager::LoadingData() {
     CatalogSource source = CatalogSource::Server;
   };
   auto shared = std::make_shared<Shared>();
-  userData = UserData::Load();
+  userData = UserData::Load(&keptProfileCopy_);
   userDataLoaded = true;
   const float timeOut = 3.0f;
   float elapsed = 0;

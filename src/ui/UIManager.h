@@ -122,6 +122,8 @@ class UIManager : public engine::Behaviour {
   void Subscribe() { UIStateChanged.Subscribe(this, &UIManager::UIManager_UIStateChanged); }
   void EnterIdle(UIState o);
   bool toldCannotSave_ = false;
+  // Where this launch kept a stored profile that could not be read; told once, then cleared.
+  std::string keptProfileCopy_;
   bool firstLaunch_ = false;
   engine::Coroutine PlayMusicRoutine(std::shared_ptr<SongData> song);
   // The beat ticks an own song's level is built from, or none when it plays on its tempo.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
@@ -36,6 +37,29 @@ std::shared_ptr<engine::HttpRequest> Fetch(const std::string& url);
 int FreePort();
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
+
+// A blocking loopback connection to a server, for requests no HTTP library would send.
+class RawConnection {
+ public:
+  explicit RawConnection(int port, int timeoutSeconds = 10);
+  ~RawConnection();
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return fd_ >= 0; }
+  bool Send(std::string_view bytes);
+  // Everything the server sends until it closes the connection (or the time-out passes).
+  std::string ReadToEnd();
+  // The last ReadToEnd ended because the server closed (or reset) the connection.
+  bool closedByServer() const { return closedByServer_; }
+
+ private:
+  int fd_ = -1;
+  bool closedByServer_ = false;
+};
+
+// The status lines ("HTTP/1.1 200") of the answers in a stream of them, in order.
+std::vector<std::string> StatusLines(const std::string& stream);
 
 // Loudest sample of a clip, and its root-mean-square level.
 float Peak(const engine::AudioClip& clip);

@@ -1,6 +1,7 @@
 // The content folder served by Debian's nginx through scripts/serve-nginx, fetched the way
 // the game fetches it.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -87,8 +91,7 @@ class ServedFolder {
   pid_t pid_ = -1;
 };
 
-TEST(NginxContentTest, ServesAGeneratedFolderToTheGame) {
-  if (FindNginx().empty()) GTEST_SKIP() << "nginx is not installed (scripts/install-deps)";
+std::filesystem::path Script() {
   auto script = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "scripts" /
                 "serve-nginx";
   // A relative source path is relative to the build folder, and tests run in a folder below it.
@@ -96,6 +99,16 @@ TEST(NginxContentTest, ServesAGeneratedFolderToTheGame) {
     if (std::filesystem::exists(dir / script)) script = dir / script;
     if (dir == dir.parent_path()) break;
   }
+  return script;
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(NginxContentTest, ServesAGeneratedFolderToTheGame) {
+  if (FindNginx().empty()) GTEST_SKIP() << "nginx is not installed (scripts/install-deps)";
+  const auto script = Script();
   ASSERT_TRUE(std::filesystem::exists(script)) << script;
 
   contenttest::TempFolder folder("tovo-nginx-test");
@@ -135,6 +148,95 @@ TEST(NginxContentTest, ServesAGeneratedFolderToTheGame) {
   EXPECT_TRUE(contenttest::WaitUntil([&] {
     return ReadText(log).find("GET /audio/pixel-quest.ogg") != std::string::npos;
   }, std::chrono::seconds(5))) << "nginx should log each request:\n" << ReadText(log);
+}
+
+
+TEST(NginxContentTest, RefusesLinksDotFilesBodiesAndSlowClients) {
+  if (FindNginx().empty()) GTEST_SKIP() << "nginx is not installed (scripts/install-deps)";
+  const auto script = Script();
+  ASSERT_TRUE(std::filesystem::exists(script)) << script;
+  namespace fs = std::filesystem;
+  constexpr const char* kSecret = "not for the game";
+  contenttest::TempFolder folder("tovo-nginx-refuse");
+  const fs::path site = folder.path() / "site";
+  fs::create_directories(site / "audio");
+  fs::create_directories(site / ".git");
+  fs::create_directories(folder.path() / "outdir");
+  WriteText(site / "dravel.json", R"({"tracks":[]})");
+  WriteText(site / "audio" / "real.ogg", "a song");
+  WriteText(folder.path() / "outside.txt", kSecret);
+  WriteText(folder.path() / "outdir" / "passwd", kSecret);
+  WriteText(site / ".env", kSecret);
+  WriteText(site / ".git" / "config", kSecret);
+  WriteText(site / "audio" / ".hidden.ogg", kSecret);
+  fs::create_symlink(folder.path() / "outside.txt", site / "audio" / "shadow.ogg");
+  fs::create_directory_symlink(folder.path() / "outdir", site / "etcdir");
+  fs::create_symlink("../outside.txt", site / "relative.txt");
+  fs::create_symlink(site / "audio" / "real.ogg", site / "audio" / "inside.ogg");
+
+  const int port = contenttest::FreePort();
+  ASSERT_GT(port, 0);
+  const auto log = folder.path() / "serve-nginx.log";
+  ServedFolder served(script, site, port, log);
+  ASSERT_TRUE(served.started());
+  httplib::Client client("127.0.0.1", port);
+  client.set_connection_timeout(1);
+  client.set_read_timeout(5);
+  ASSERT_TRUE(contenttest::WaitUntil([&] { return static_cast<bool>(client.Get("/dravel.json")); },
+                                     std::chrono::seconds(15)))
+      << ReadText(log);
+
+  for (const char* path : {"/audio/shadow.ogg", "/etcdir/passwd", "/relative.txt", "/audio/inside.ogg", "/.env",
+                           "/.git/config", "/audio/.hidden.ogg", "/%2egit/config", "/../outside.txt"}) {
+    SCOPED_TRACE(path);
+    const auto res = client.Get(path);
+    ASSERT_TRUE(res);
+    EXPECT_TRUE(res->status == 400 || res->status == 403 || res->status == 404) << res->status;
+    EXPECT_EQ(res->body.find(kSecret), std::string::npos);
+  }
+  const auto real = client.Get("/audio/real.ogg");
+  ASSERT_TRUE(real);
+  EXPECT_EQ(real->status, 200);
+  EXPECT_EQ(real->body, "a song");
+
+  {
+    contenttest::RawConnection body(port);
+    ASSERT_TRUE(body.connected());
+    body.Send("GET /dravel.json HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n" +
+              std::string(65536, 'x'));
+    EXPECT_EQ(contenttest::StatusLines(body.ReadToEnd()), std::vector<std::string>{"HTTP/1.1 413"});
+  }
+
+  // Clients trickling their heads a byte at a time hold a connection each, no more: the
+  // server answers others meanwhile and lets them go once their head is late.
+  constexpr int kSlow = 300;
+  std::vector<std::unique_ptr<contenttest::RawConnection>> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    slow.push_back(std::make_unique<contenttest::RawConnection>(port, 20));
+    ASSERT_TRUE(slow.back()->connected());
+    ASSERT_TRUE(slow.back()->Send("GET /dravel.json HTTP/1.1\r\nX-Slow: "));
+  }
+  std::atomic<bool> dripping{true};
+  std::thread drip([&] {
+    while (dripping) {
+      for (auto& connection : slow) connection->Send("a");
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  });
+  client.set_read_timeout(1);
+  for (int i = 0; i < 5; ++i) {
+    const auto res = client.Get("/dravel.json");
+    ASSERT_TRUE(res) << "no answer within a second while " << kSlow << " clients trickle\n" << ReadText(log);
+    EXPECT_EQ(res->status, 200);
+  }
+  int letGo = 0;
+  for (auto& connection : slow) {
+    connection->ReadToEnd();
+    letGo += connection->closedByServer();
+  }
+  dripping = false;
+  drip.join();
+  EXPECT_EQ(letGo, kSlow);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The generator's, the catalog tool's and the content server's own sources (all but their
 // main), built into this test program so the tests drive exactly the code the tools run.
+#include "../../tools/tovo-content-server/ContentPath.cpp"
 #include "../../tools/tovo-content-server/ContentServer.cpp"
+#include "../../tools/tovo-content-server/RequestHead.cpp"
 #include "../../tools/tovo-songgen/Arrangement.cpp"
 #include "../../tools/tovo-songgen/Composer.cpp"
 #include "../../tools/tovo-songgen/ContentWriter.cpp"

@@ -292,6 +292,11 @@ bool PlayerPrefs::IsReadOnly() {
   return s->db.IsOpen() && s->db.IsReadOnly();
 }
 
+std::filesystem::path PlayerPrefs::Folder() {
+  Session s;
+  return s->db.IsOpen() ? s->file.parent_path() : std::filesystem::path();
+}
+
 bool PlayerPrefs::CannotSave() {
   Session s;
   return s->folderWanted && (!s->db.IsOpen() || s->db.IsReadOnly());

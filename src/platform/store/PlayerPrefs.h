@@ -39,6 +39,9 @@ class PlayerPrefs {
   // A data folder was asked for but nothing will reach it (read-only, or kept in
   // memory because the folder was unusable): the player should be told.
   static bool CannotSave();
+  // The folder of the store file, where files kept beside it belong; empty while the
+  // values live in memory only.
+  static std::filesystem::path Folder();
   static constexpr const char* kFileName = "prefs.db";
 };
 

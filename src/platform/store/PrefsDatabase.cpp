@@ -69,6 +69,42 @@ std::string UriPath(const std::filesystem::path& file) {
   return out;
 }
 
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS prefs ("
+    "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value NOT NULL)";
+
+// A store file may come from anywhere (a copied profile, a planted file): nothing its
+// schema holds may run as part of the game's own reads and writes. No triggers, no views,
+// no functions with side effects called from the schema, no writes to the schema itself.
+void Distrust(sqlite3* db) {
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_exec(db, "PRAGMA trusted_schema=OFF", nullptr, nullptr, nullptr);
+}
+
+// The schema text SQLite keeps for our table, as this SQLite writes it.
+const std::string& OwnTableSql() {
+  static const std::string sql = [] {
+    std::string text;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_schema WHERE name = 'prefs'", -1, &stmt, nullptr) ==
+              SQLITE_OK &&
+          sqlite3_step(stmt) == SQLITE_ROW) {
+        text = ColumnText(stmt, 0);
+      }
+      sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return text;
+  }();
+  return sql;
+}
+
 // Rows probed when a damaged file cannot say how many it has.
 constexpr sqlite3_int64 kSalvageProbeLimit = 20000;
 constexpr sqlite3_int64 kSalvageRowLimit = 1000000;
@@ -95,13 +131,14 @@ PrefsDatabase::OpenResult PrefsDatabase::Open(const std::filesystem::path& file,
     return OpenReadOnly(file, out);
   }
   if (ok) {
+    Distrust(db_);
     sqlite3_extended_result_codes(db_, 1);
     // A second copy of the game holding the lock briefly should not cost us the store.
     sqlite3_busy_timeout(db_, 250);
     // WAL with FULL sync makes a commit durable through power loss, not only a crash.
-    ok = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=FULL") && CheckIntegrity() &&
-         Exec("CREATE TABLE IF NOT EXISTS prefs ("
-              "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value NOT NULL)") &&
+    ok = CheckSchema() && Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=FULL") &&
+         CheckIntegrity() &&
+         Exec(kCreateTable) &&
          Prepare("INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
                  "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
                  &upsert_) &&
@@ -136,9 +173,10 @@ PrefsDatabase::OpenResult PrefsDatabase::OpenReadOnly(const std::filesystem::pat
     const int rc = sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     ok = rc == SQLITE_OK || Fail(rc, "open read-only");
     if (ok) {
+      Distrust(db_);
       sqlite3_extended_result_codes(db_, 1);
       sqlite3_busy_timeout(db_, 250);
-      ok = CheckIntegrity() && LoadAll(out);
+      ok = CheckSchema() && CheckIntegrity() && LoadAll(out);
     }
     if (ok || lastDamage_) break;
   }
@@ -159,6 +197,7 @@ int PrefsDatabase::Salvage(const std::filesystem::path& file, PrefsMap& out) {
     sqlite3_close(db);
     return 0;
   }
+  Distrust(db);
   sqlite3_int64 last = 0;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, "SELECT max(rowid) FROM prefs", -1, &stmt, nullptr) == SQLITE_OK &&
@@ -280,6 +319,37 @@ bool PrefsDatabase::CheckIntegrity() {
   }
   sqlite3_finalize(stmt);
   return ok;
+}
+
+bool PrefsDatabase::CheckSchema() {
+  sqlite3_stmt* stmt = nullptr;
+  if (!Prepare("SELECT type, name, tbl_name, sql FROM sqlite_schema", &stmt)) return false;
+  int rc = SQLITE_OK;
+  std::string stranger;
+  while (stranger.empty() && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const std::string type = ColumnText(stmt, 0);
+    const std::string name = ColumnText(stmt, 1);
+    const std::string table = ColumnText(stmt, 2);
+    const bool hasSql = sqlite3_column_type(stmt, 3) != SQLITE_NULL;
+    const bool ownTable = type == "table" && name == "prefs" && table == "prefs" && hasSql &&
+                          ColumnText(stmt, 3) == OwnTableSql();
+    // The primary key's own index, which SQLite makes and names itself.
+    const bool ownIndex = type == "index" && name == "sqlite_autoindex_prefs_1" && table == "prefs" && !hasSql;
+    if (!ownTable && !ownIndex) {
+      std::string shown = name.substr(0, 60);
+      for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+      }
+      stranger = fmt::format("{} '{}'", type.substr(0, 10), shown);
+    }
+  }
+  sqlite3_finalize(stmt);
+  if (!stranger.empty()) {
+    error_ = fmt::format("the store holds {}, which the game did not make", stranger);
+    lastDamage_ = true;
+    return false;
+  }
+  return rc == SQLITE_DONE || Fail(rc, "schema check");
 }
 
 bool PrefsDatabase::LoadAll(PrefsMap& out) {

@@ -62,6 +62,9 @@ class PrefsDatabase {
   bool Prepare(const char* sql, sqlite3_stmt** stmt);
   bool Fail(int rc, const char* what);
   bool CheckIntegrity();
+  // Anything in the schema but the game's own table and its key index makes the file
+  // untrustworthy: it counts as damaged.
+  bool CheckSchema();
   bool LoadAll(PrefsMap& out);
   OpenResult OpenReadOnly(const std::filesystem::path& file, PrefsMap& out);
   bool WriteChanges(bool clearFirst, const std::vector<PrefsChange>& changes);
