@@ -69,14 +69,19 @@ int GameApp::Run() {
   } catch (const std::system_error&) {
     // No thread to be had: the scene makes them when it needs them.
   }
-  engine::DataFolder::Set(engine::DataFolder::Resolve(o.dataDir));
+  engine::DataFolder::Set(engine::DataFolder::ResolveAll(o.dataDir));
   // The log of this launch and of the three before it, each of bounded size.
-  const std::string logFile = (engine::DataFolder::Get() / "tovo.log").string();
+  const std::string logFile = (engine::DataFolder::State() / "tovo.log").string();
   engine::Log::Rotate(logFile, 3);
   engine::Log::SetFileLimit(size_t{8} << 20);
   engine::Log::OpenFile(logFile);
   engine::Log::Write("tovo starting; data folder " + engine::DataFolder::PersistentDataPath());
+  if (engine::DataFolder::Cache() != engine::DataFolder::Get()) {
+    engine::Log::Write("Cache folder " + engine::DataFolder::Cache().string() + "; log folder " +
+                       engine::DataFolder::State().string());
+  }
   engine::DataFolder::RemoveLeftovers();
+  engine::DataFolder::MoveCachedSongs();
   engine::PlayerPrefs::Open(engine::DataFolder::Get());
   engine::Network::SetForcedOffline(o.offline);
   engine::Random::InitState(o.seed ? *o.seed

@@ -14,6 +14,7 @@
 #include "data/DateTime.h"
 #include "data/GameSetting.h"
 #include "data/OwnSongBeats.h"
+#include "platform/store/UserDirs.h"
 #include "data/TempoScanner.h"
 #include "gameplay/GameCore.h"
 #include "gameplay/SpectrumHelper.h"
@@ -257,11 +258,7 @@ void UIManager::BtnSetting_OnClick() {
 }
 
 std::string UIManager::ScreenshotFolder() {
-  namespace fs = std::filesystem;
-  const char* pictures = std::getenv("XDG_PICTURES_DIR");
-  if (pictures && *pictures == '/') return (fs::path(pictures) / "Tovo").string();
-  const char* home = std::getenv("HOME");
-  return (fs::path(home && *home ? home : "/tmp") / "Pictures" / "Tovo").string();
+  return (engine::UserDirs::Pictures() / "Tovo").string();
 }
 
 namespace {
