@@ -10,6 +10,8 @@
 #include "app/GameScene.h"
 #include "app/RunDirector.h"
 #include "app/WindowKeys.h"
+#include "data/BundledContent.h"
+#include "gameplay/art/AppIconPainter.h"
 #include "platform/engine/GameObject.h"
 #include "native/PluginHelper.h"
 #include "platform/ads/AdService.h"
@@ -44,6 +46,8 @@ namespace tovo {
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
+// Desktops scale the window icon themselves; 64 pixels stays sharp in a title bar and a task switcher.
+constexpr int kWindowIconSize = 64;
 
 // The first thing on screen: the game's name over the first theme, while the scene is built.
 void DrawSplash(engine::Renderer& r, const ArtBook& art) {
@@ -82,6 +86,9 @@ int GameApp::Run() {
   }
   engine::DataFolder::RemoveLeftovers();
   engine::DataFolder::MoveCachedSongs();
+  BundledContent::SetFolder(BundledContent::BesideBinary());
+  engine::Log::Write(BundledContent::Folder().empty() ? std::string("No bundled songs beside the game")
+                                                      : "Bundled songs in " + BundledContent::Folder().string());
   engine::PlayerPrefs::Open(engine::DataFolder::Get());
   engine::Network::SetForcedOffline(o.offline);
   engine::Random::InitState(o.seed ? *o.seed
@@ -106,6 +113,7 @@ int GameApp::Run() {
     std::fprintf(stderr, "error: no window could be opened (try --headless)\n");
     return 1;
   }
+  if (!o.headless) window.SetIcon(tovo::AppIconPainter::Paint(kWindowIconSize));
   engine::Renderer& renderer = *window.renderer();
   engine::Renderer::SetCurrent(&renderer);
 

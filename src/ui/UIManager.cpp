@@ -13,6 +13,7 @@
 #include "data/BeatTracker.h"
 #include "data/DateTime.h"
 #include "data/GameSetting.h"
+#include "data/BundledContent.h"
 #include "data/OwnSongBeats.h"
 #include "platform/store/UserDirs.h"
 #include "data/TempoScanner.h"
@@ -499,6 +500,8 @@ engine::Coroutine UIManager::LoadingGame(std::shared_ptr<SongData> song, bool is
   engine::CoroutineHandle fetchHandle;
   if (song->isLocal) {
     fetchHandle = StartCoroutine(DataHelper::DoLoadFile(song->urlAudio, done, progress));
+  } else if (const std::filesystem::path bundled = BundledContent::AudioOf(*song); !bundled.empty()) {
+    fetchHandle = StartCoroutine(DataHelper::DoLoadFile(bundled.string(), done, progress));
   } else {
     fetchHandle = StartCoroutine(DataHelper::DoGetContent(song->urlAudio, song->code + ".mp3", done, progress));
   }
@@ -576,6 +579,8 @@ engine::Coroutine UIManager::PlayMusicRoutine(std::shared_ptr<SongData> song) {
   };
   if (song->isLocal) {
     co_await DataHelper::DoLoadFile(song->urlAudio, done, nullptr);
+  } else if (const std::filesystem::path bundled = BundledContent::AudioOf(*song); !bundled.empty()) {
+    co_await DataHelper::DoLoadFile(bundled.string(), done, nullptr);
   } else {
     co_await DataHelper::DoGetContent(song->urlAudio, song->code + ".mp3", done, nullptr);
   }
