@@ -6,7 +6,11 @@ include(GNUInstallDirs)
 set(TOVO_APP_ID org.example.tovo.Tovo)
 set(TOVO_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
 
-install(TARGETS tovo tovo-beats tovo-catalog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Debian keeps games in /usr/games; elsewhere the game sits beside its tools. The game finds
+# its data from either (bin/ or games/ -> ../share/tovo).
+set(TOVO_GAME_BINDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Where the game binary is installed, under the prefix")
+install(TARGETS tovo RUNTIME DESTINATION ${TOVO_GAME_BINDIR})
+install(TARGETS tovo-beats tovo-catalog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Icons: every size a hicolor theme holds, painted at build time.
 set(TOVO_ICON_SIZES 32 48 64 128 256 512)
