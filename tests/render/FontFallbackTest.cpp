@@ -164,3 +164,40 @@ TEST(FontFallbackTest, OnlyTextTheGameFaceLacksTakesTheFallbackWay) {
 }
 
 }  // namespace
+
+namespace {
+
+// TOVO_FONT comes before what fontconfig finds; a file that does not open is named in the
+// log, and the text draws with the face fontconfig finds instead of not at all.
+TEST(FontFallbackTest, TovoFontComesFirst) {
+  const char* before = std::getenv("TOVO_FONT");
+  const std::string saved = before ? before : "";
+  std::string dejavu;
+  {
+    FontSet usual;
+    ASSERT_TRUE(usual.ok());
+    dejavu = usual.FallbackPathFor(0x0416, false);  // a Cyrillic letter: a face other than the game's own
+  }
+  if (dejavu.empty()) GTEST_SKIP() << "no face with Cyrillic letters installed";
+  setenv("TOVO_FONT", dejavu.c_str(), 1);
+  {
+    FontSet forced;
+    EXPECT_TRUE(forced.ok());
+    EXPECT_EQ(forced.regularPath(), dejavu);
+    EXPECT_EQ(forced.boldPath(), dejavu);
+  }
+  setenv("TOVO_FONT", "/nonexistent/face.ttf", 1);
+  {
+    FontSet missing;
+    EXPECT_TRUE(missing.ok());
+    EXPECT_NE(missing.regularPath(), "/nonexistent/face.ttf");
+    EXPECT_NE(missing.Get(false, 32), nullptr);
+  }
+  if (before) {
+    setenv("TOVO_FONT", saved.c_str(), 1);
+  } else {
+    unsetenv("TOVO_FONT");
+  }
+}
+
+}  // namespace

@@ -322,8 +322,14 @@ FontSet::FontSet() {
   }
   const char* forced = std::getenv("TOVO_FONT");
   if (forced && *forced) {
-    regularPath_ = boldPath_ = forced;
-  } else {
+    regular_ = TTF_OpenFont(forced, kOpenSize);
+    if (regular_) {
+      regularPath_ = boldPath_ = forced;
+    } else {
+      Log::Format("TOVO_FONT {} does not open ({}); using the face fontconfig finds", forced, TTF_GetError());
+    }
+  }
+  if (!regular_) {
     // Quicksand's lighter weights are thin on a dark road: Medium where it is installed
     // (older releases name it a family of its own), else the family's nearest weight.
     FaceFile regular = FirstMatch({{"Quicksand Medium", "Quicksand Medium"},
@@ -334,12 +340,12 @@ FontSet::FontSet() {
     regularIndex_ = regular.index;
     boldPath_ = bold.path;
     boldIndex_ = bold.index;
-  }
-  if (!regularPath_.empty()) regular_ = TTF_OpenFontIndex(regularPath_.c_str(), kOpenSize, regularIndex_);
-  if (!boldPath_.empty()) bold_ = TTF_OpenFontIndex(boldPath_.c_str(), kOpenSize, boldIndex_);
-  if (!regular_ && bold_) {
-    regular_ = TTF_OpenFontIndex(boldPath_.c_str(), kOpenSize, boldIndex_);
-    regularPath_ = boldPath_;
+    if (!regularPath_.empty()) regular_ = TTF_OpenFontIndex(regularPath_.c_str(), kOpenSize, regularIndex_);
+    if (!boldPath_.empty()) bold_ = TTF_OpenFontIndex(boldPath_.c_str(), kOpenSize, boldIndex_);
+    if (!regular_ && bold_) {
+      regular_ = TTF_OpenFontIndex(boldPath_.c_str(), kOpenSize, boldIndex_);
+      regularPath_ = boldPath_;
+    }
   }
   if (!regular_) {
     Log::Write(regularPath_.empty() ? "Text disabled: no font found (set TOVO_FONT to a .ttf file)"
