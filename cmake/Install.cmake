@@ -12,9 +12,9 @@ set(TOVO_GAME_BINDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Where the game binary
 install(TARGETS tovo RUNTIME DESTINATION ${TOVO_GAME_BINDIR})
 install(TARGETS tovo-beats tovo-catalog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Icons: every size a hicolor theme holds, painted at build time.
+# Icons: every size a hicolor theme holds, painted at build time, and the scalable one.
 set(TOVO_ICON_SIZES 32 48 64 128 256 512)
-set(icon_files)
+set(icon_files ${TOVO_DIST_DIR}/icons/hicolor/scalable/apps/${TOVO_APP_ID}.svg)
 foreach(size IN LISTS TOVO_ICON_SIZES)
   list(APPEND icon_files ${TOVO_DIST_DIR}/icons/hicolor/${size}x${size}/apps/${TOVO_APP_ID}.png)
 endforeach()

@@ -1,11 +1,13 @@
-// Paints the game's icon for the desktop's icon theme, at each size a theme holds.
+// Paints the game's icon for the desktop's icon theme, at each size a theme holds, and
+// writes the same drawing as the theme's scalable icon.
 //
 //   tovo-icon DIR NAME [SIZE...]   writes DIR/<S>x<S>/apps/NAME.png for each size
-//                                  (default 32 48 64 128 256 512)
+//                                  (default 32 48 64 128 256 512) and DIR/scalable/apps/NAME.svg
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -42,6 +44,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tovo-icon: %s not written: %s\n", file.c_str(), ec ? ec.message().c_str() : error.c_str());
       status = 1;
     }
+  }
+  const std::filesystem::path scalable = dir / "scalable" / "apps";
+  std::error_code ec;
+  std::filesystem::create_directories(scalable, ec);
+  std::ofstream svg(scalable / (name + ".svg"), std::ios::binary | std::ios::trunc);
+  svg << tovo::AppIconPainter::Svg();
+  svg.close();
+  if (ec || !svg) {
+    std::fprintf(stderr, "tovo-icon: %s not written\n", (scalable / (name + ".svg")).c_str());
+    status = 1;
   }
   return status;
 }
