@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder, ec);
     std::string error;
     const std::filesystem::path file = folder / (name + ".png");
-    if (ec || !engine::SavePng(tovo::AppIconPainter::Paint(s), file.string(), error)) {
+    if (ec || !engine::PngFile::Save(tovo::AppIconPainter::Paint(s), file.string(), error)) {
       std::fprintf(stderr, "tovo-icon: %s not written: %s\n", file.c_str(), ec ? ec.message().c_str() : error.c_str());
       status = 1;
     }

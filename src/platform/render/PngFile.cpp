@@ -5,7 +5,7 @@
 
 namespace engine {
 
-bool SavePng(const Image& image, const std::string& path, std::string& error) {
+bool PngFile::Save(const Image& image, const std::string& path, std::string& error) {
   if (image.width() <= 0 || image.height() <= 0) {
     error = "the picture is empty";
     return false;

@@ -6,7 +6,11 @@
 
 namespace engine {
 
-// Writes a painted picture as a PNG file; false with `error` saying why when it cannot.
-bool SavePng(const Image& image, const std::string& path, std::string& error);
+// Painted pictures as PNG files.
+class PngFile {
+ public:
+  // Writes `image` to `path`; false with `error` saying why when it cannot.
+  static bool Save(const Image& image, const std::string& path, std::string& error);
+};
 
 }  // namespace engine
