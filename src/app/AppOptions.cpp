@@ -31,7 +31,7 @@ const char* AppOptions::Usage() {
   return "usage: tovo [options]\n"
          "  --windowed WxH        window size (default 540x960)\n"
          "  --fullscreen          start in full screen (F11 toggles)\n"
-         "  --data-dir DIR        where the profile, settings and song cache live\n"
+         "  --data-dir DIR        keep the profile, settings, song cache and log all in DIR\n"
          "  --catalog-url URL     the song catalog to fetch at start\n"
          "  --offline             behave as if there were no network\n"
          "  --headless            no window: offscreen drawing, silent audio, virtual clock\n"

@@ -10,6 +10,8 @@
 #include "app/GameScene.h"
 #include "app/RunDirector.h"
 #include "app/WindowKeys.h"
+#include "data/BundledContent.h"
+#include "gameplay/art/AppIconPainter.h"
 #include "platform/engine/GameObject.h"
 #include "native/PluginHelper.h"
 #include "platform/ads/AdService.h"
@@ -44,6 +46,8 @@ namespace tovo {
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
+// Desktops scale the window icon themselves; 64 pixels stays sharp in a title bar and a task switcher.
+constexpr int kWindowIconSize = 64;
 
 // The first thing on screen: the game's name over the first theme, while the scene is built.
 void DrawSplash(engine::Renderer& r, const ArtBook& art) {
@@ -69,14 +73,22 @@ int GameApp::Run() {
   } catch (const std::system_error&) {
     // No thread to be had: the scene makes them when it needs them.
   }
-  engine::DataFolder::Set(engine::DataFolder::Resolve(o.dataDir));
+  engine::DataFolder::Set(engine::DataFolder::ResolveAll(o.dataDir));
   // The log of this launch and of the three before it, each of bounded size.
-  const std::string logFile = (engine::DataFolder::Get() / "tovo.log").string();
+  const std::string logFile = (engine::DataFolder::State() / "tovo.log").string();
   engine::Log::Rotate(logFile, 3);
   engine::Log::SetFileLimit(size_t{8} << 20);
   engine::Log::OpenFile(logFile);
   engine::Log::Write("tovo starting; data folder " + engine::DataFolder::PersistentDataPath());
+  if (engine::DataFolder::Cache() != engine::DataFolder::Get()) {
+    engine::Log::Write("Cache folder " + engine::DataFolder::Cache().string() + "; log folder " +
+                       engine::DataFolder::State().string());
+  }
   engine::DataFolder::RemoveLeftovers();
+  engine::DataFolder::MoveCachedSongs();
+  BundledContent::SetFolder(BundledContent::BesideBinary());
+  engine::Log::Write(BundledContent::Folder().empty() ? std::string("No bundled songs beside the game")
+                                                      : "Bundled songs in " + BundledContent::Folder().string());
   engine::PlayerPrefs::Open(engine::DataFolder::Get());
   engine::Network::SetForcedOffline(o.offline);
   engine::Random::InitState(o.seed ? *o.seed
@@ -101,6 +113,7 @@ int GameApp::Run() {
     std::fprintf(stderr, "error: no window could be opened (try --headless)\n");
     return 1;
   }
+  if (!o.headless) window.SetIcon(tovo::AppIconPainter::Paint(kWindowIconSize));
   engine::Renderer& renderer = *window.renderer();
   engine::Renderer::SetCurrent(&renderer);
 

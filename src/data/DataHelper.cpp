@@ -72,7 +72,7 @@ bool MovedOn(float progress, float last, double step) {
   return static_cast<double>(progress) - static_cast<double>(last) >= step;
 }
 
-// Why `name` cannot be a cache file directly inside the data folder; empty when it can.
+// Why `name` cannot be a cache file directly inside the cache folder; empty when it can.
 std::string RefusalOf(const std::string& name) {
   if (name.empty()) return "it is empty";
   if (name == "." || name == "..") return "it names a folder";
@@ -96,11 +96,11 @@ bool IsPlainFile(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
-// A cache file is one whose directory entry lies directly in the data folder; a song the
+// A cache file is one whose directory entry lies directly in the cache folder; a song the
 // player picked lives elsewhere (or in a folder of its own) and is never deleted.
 bool IsCacheFile(const fs::path& path) {
   std::error_code ec;
-  const fs::path folder = fs::canonical(engine::DataFolder::Get(), ec);
+  const fs::path folder = fs::canonical(engine::DataFolder::Cache(), ec);
   if (ec) return false;
   const fs::path parent = fs::canonical(path.parent_path(), ec);
   return !ec && parent == folder;
@@ -134,7 +134,7 @@ bool WriteCacheFile(const fs::path& path, const std::vector<uint8_t>& bytes, std
   fs::path tempPath;
   std::FILE* file = CreateTempNextTo(path, tempPath);
   if (!file) {
-    error = std::string("cannot create a file in the data folder: ") + std::strerror(errno);
+    error = std::string("cannot create a file in the cache folder: ") + std::strerror(errno);
     return false;
   }
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -175,7 +175,7 @@ bool DataHelper::ForgetCachedFile(const std::string& fileName) {
     engine::Log::Write("Cache file '" + ShownName(fileName) + "' refused: " + why);
     return false;
   }
-  const fs::path path = fs::path(engine::DataFolder::PersistentDataPath()) / fileName;
+  const fs::path path = engine::DataFolder::Cache() / fileName;
   std::error_code ec;
   if (!fs::remove(path, ec) && ec) {
     engine::Log::Write("Cache file '" + ShownName(fileName) + "' could not be removed: " + ec.message());
@@ -281,7 +281,7 @@ engine::Coroutine DataHelper::GetContentOnce(ContentType type, std::string url, 
     Done(actionOnDone, WWWStatus::BadFileName);
     co_return;
   }
-  const fs::path path = fs::path(engine::DataFolder::PersistentDataPath() + "/" + fileName);
+  const fs::path path = engine::DataFolder::Cache() / fileName;
 
   if (Exists(path) || url.empty()) {
     Progress(actionOnProcess, ProcessStatus::Download, 1.0f, {});

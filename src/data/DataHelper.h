@@ -18,7 +18,7 @@
 namespace tovo {
 
 // Content helper of the game scene: fetches the song catalog and the songs' audio (kept
-// in a file cache in the data folder), opens the player's own files, and builds the two
+// in a file cache in the cache folder), opens the player's own files, and builds the two
 // kinds of beat timeline (times in seconds from the start of the song).
 //
 // The loaders are step sequences that do nothing until started; their results come back
@@ -61,7 +61,7 @@ class DataHelper : public engine::Behaviour {
   // Reads dataDefault; without one it logs and never calls back.
   static engine::Coroutine LoadingDataFromLocal(CatalogDone actionOnDone);
 
-  // Deletes the cache file `fileName` (a name directly in the data folder) so the next
+  // Deletes the cache file `fileName` (a name directly in the cache folder) so the next
   // fetch downloads afresh: the catalog gave its song other audio. False when the name
   // is refused or the file could not be removed; a missing file is fine.
   static bool ForgetCachedFile(const std::string& fileName);
@@ -78,7 +78,7 @@ class DataHelper : public engine::Behaviour {
   // One attempt: opens the cache file `fileName` when it exists (or url is empty),
   // otherwise downloads into it and reports PasserError without opening it. Gives up
   // with TimeOut after `timeOut` seconds in which no byte arrived. Only http and https
-  // addresses are downloaded; a file name that cannot be a file of the data folder is
+  // addresses are downloaded; a file name that cannot be a file of the cache folder is
   // refused with BadFileName.
   template <typename T = engine::AudioClip>
   static engine::Coroutine DoGetContent(std::string url, std::string fileName, float timeOut,
@@ -88,7 +88,7 @@ class DataHelper : public engine::Behaviour {
                           AsAudioDone<T>(std::move(actionOnDone)), std::move(actionOnProcess));
   }
   // Opens the file at the absolute `path`, decoding it off the main thread. A file that
-  // does not decode is deleted when it is a cache file of the data folder, and never
+  // does not decode is deleted when it is a cache file of the cache folder, and never
   // anywhere else. Gives up with TimeOut after 3 seconds in which the decode did not move.
   template <typename T = engine::AudioClip>
   static engine::Coroutine DoLoadFile(std::string path, std::type_identity_t<ContentDone<T>> actionOnDone,

@@ -13,7 +13,9 @@
 #include "data/BeatTracker.h"
 #include "data/DateTime.h"
 #include "data/GameSetting.h"
+#include "data/BundledContent.h"
 #include "data/OwnSongBeats.h"
+#include "platform/store/UserDirs.h"
 #include "data/TempoScanner.h"
 #include "gameplay/GameCore.h"
 #include "gameplay/SpectrumHelper.h"
@@ -260,11 +262,7 @@ void UIManager::BtnSetting_OnClick() {
 }
 
 std::string UIManager::ScreenshotFolder() {
-  namespace fs = std::filesystem;
-  const char* pictures = std::getenv("XDG_PICTURES_DIR");
-  if (pictures && *pictures == '/') return (fs::path(pictures) / "Tovo").string();
-  const char* home = std::getenv("HOME");
-  return (fs::path(home && *home ? home : "/tmp") / "Pictures" / "Tovo").string();
+  return (engine::UserDirs::Pictures() / "Tovo").string();
 }
 
 namespace {
@@ -526,6 +524,8 @@ engine::Coroutine UIManager::LoadingGame(std::shared_ptr<SongData> song, bool is
   engine::CoroutineHandle fetchHandle;
   if (song->isLocal) {
     fetchHandle = StartCoroutine(DataHelper::DoLoadFile(song->urlAudio, done, progress));
+  } else if (const std::filesystem::path bundled = BundledContent::AudioOf(*song); !bundled.empty()) {
+    fetchHandle = StartCoroutine(DataHelper::DoLoadFile(bundled.string(), done, progress));
   } else {
     fetchHandle = StartCoroutine(DataHelper::DoGetContent(song->urlAudio, song->code + ".mp3", done, progress));
   }
@@ -603,6 +603,8 @@ engine::Coroutine UIManager::PlayMusicRoutine(std::shared_ptr<SongData> song) {
   };
   if (song->isLocal) {
     co_await DataHelper::DoLoadFile(song->urlAudio, done, nullptr);
+  } else if (const std::filesystem::path bundled = BundledContent::AudioOf(*song); !bundled.empty()) {
+    co_await DataHelper::DoLoadFile(bundled.string(), done, nullptr);
   } else {
     co_await DataHelper::DoGetContent(song->urlAudio, song->code + ".mp3", done, nullptr);
   }

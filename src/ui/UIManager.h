@@ -109,7 +109,7 @@ class UIManager : public engine::Behaviour {
   // Game loading: the song's audio, its tempo, the level; then PREPLAY (or back to IDLE).
   engine::Coroutine LoadingGame(std::shared_ptr<SongData> song, bool isFirstPlay);
 
-  // Where screenshots go: $XDG_PICTURES_DIR/Tovo, else ~/Pictures/Tovo.
+  // Where screenshots go: Tovo in the player's Pictures folder (as the desktop names it).
   static std::string ScreenshotFolder();
 
  protected:

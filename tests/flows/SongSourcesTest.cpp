@@ -9,6 +9,8 @@
 
 #include "FlowContent.h"
 #include "GameHarness.h"
+#include "data/BundledContent.h"
+#include "data/DemoSongs.h"
 #include "gameplay/GameCore.h"
 #include "platform/ads/ScriptedAdProvider.h"
 #include "platform/audio/AudioSource.h"
@@ -224,6 +226,38 @@ TEST(SongRowsTest, AnOwnSongAndACatalogSongOnceSharingAnIdBothPlay) {
   h.Song("mine")->id = h.Song("eleven")->id;
   ASSERT_TRUE(h.PlaySong("eleven")) << h.Describe();
   EXPECT_EQ(UIManager::CurrentSong(), h.Song("eleven"));
+}
+
+}  // namespace
+}  // namespace flows
+
+namespace flows {
+namespace {
+
+// The demo songs installed with the game play from their installed copy, even where the
+// catalog's address for them answers nothing: no download, no copy in the cache.
+TEST(SongSourcesTest, ADemoSongPlaysFromTheInstalledCopyWithoutADownload) {
+  GameHarness h(Unsteered());
+  const std::filesystem::path share = h.folder() / "share";
+  std::filesystem::create_directories(share / "audio");
+  std::ofstream(share / "audio" / "neon-drive.ogg", std::ios::binary) << FlowContent::Audio();
+  tovo::GameData catalog = FlowContent::Catalog(h.BaseUrl());
+  tovo::SongData demo = FlowContent::Song(1, "neon-drive", "Neon Drive", h.BaseUrl(), tovo::DemoSongs::kUpdateTime);
+  demo.urlAudio = GameHarness::RefusedUrl("/audio/neon-drive.ogg");
+  catalog.tracks.push_back(std::make_shared<tovo::SongData>(demo));
+  h.ServeCatalog(catalog);
+  tovo::BundledContent::SetFolder(share);
+  struct Reset {
+    ~Reset() { tovo::BundledContent::SetFolder({}); }
+  } reset;
+
+  h.Launch();
+  ASSERT_TRUE(h.RunUntilState(UIState::IDLE, 2.0));
+  h.ClaimDailyReward();
+  ASSERT_TRUE(h.PlaySong("neon-drive")) << h.Describe();
+  EXPECT_EQ(h.LogCount("Load file '" + (share / "audio" / "neon-drive.ogg").string() + "'"), 1);
+  EXPECT_FALSE(std::filesystem::exists(h.folder() / "neon-drive.mp3")) << "nothing is downloaded or cached";
+  EXPECT_TRUE(std::filesystem::exists(share / "audio" / "neon-drive.ogg"));
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <string>
 
@@ -25,8 +29,42 @@ std::vector<std::pair<std::string, uint32_t>> Characters(const std::string& text
   return out;
 }
 
-// Song names in any script find a face that has their characters, so they draw as
-// text, not as boxes.
+// Whether fontconfig knows an installed face with `cp`; with `colour`, a colour face.
+bool SomeFaceHas(uint32_t cp, bool colour = false) {
+  if (!FcInit()) return false;
+  FcPattern* pattern = FcPatternCreate();
+  FcCharSet* chars = FcCharSetCreate();
+  FcCharSetAddChar(chars, cp);
+  FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+  if (colour) FcPatternAddBool(pattern, FC_COLOR, FcTrue);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* found = FcFontList(nullptr, pattern, objects);
+  const bool any = found && found->nfont > 0;
+  if (found) FcFontSetDestroy(found);
+  FcObjectSetDestroy(objects);
+  FcCharSetDestroy(chars);
+  FcPatternDestroy(pattern);
+  return any;
+}
+
+int InkColumns(SDL_Surface* s, int fromX, int toX) {
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+  int columns = 0;
+  for (int x = std::max(fromX, 0); x < std::min(toX, argb->w); ++x) {
+    for (int y = 0; y < argb->h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+      if ((row[x] >> 24) > 128) {
+        ++columns;
+        break;
+      }
+    }
+  }
+  SDL_FreeSurface(argb);
+  return columns;
+}
+
+// Song names in any script find a face that has their characters, wherever fontconfig
+// knows one, so they draw as text, not as boxes; in both weights.
 TEST(FontFallbackTest, NamesInEveryScriptFindAFace) {
   FontSet fonts;
   ASSERT_TRUE(fonts.ok());
@@ -40,14 +78,62 @@ TEST(FontFallbackTest, NamesInEveryScriptFindAFace) {
       "\u0917\u093E\u0928\u093E",               // Devanagari
       "\U0001F60E \U0001F381 \U0001F3B5",       // emoji
   };
-  for (const char* name : names) {
-    for (const auto& [text, cp] : Characters(name)) {
-      if (cp == ' ') continue;
-      TTF_Font* face = fonts.FaceFor(cp, false, 32);
-      ASSERT_NE(face, nullptr);
-      EXPECT_TRUE(TTF_GlyphIsProvided32(face, cp)) << name << ": U+" << std::hex << cp << " has no face";
+  for (bool bold : {false, true}) {
+    for (const char* name : names) {
+      for (const auto& [text, cp] : Characters(name)) {
+        if (cp == ' ') continue;
+        TTF_Font* face = fonts.FaceFor(cp, bold, 32);
+        ASSERT_NE(face, nullptr);
+        if (SomeFaceHas(cp)) {
+          EXPECT_TRUE(TTF_GlyphIsProvided32(face, cp)) << name << ": U+" << std::hex << cp << " has no face";
+        } else {
+          EXPECT_EQ(face, fonts.Get(bold, 32)) << "no face has U+" << std::hex << cp << ": the game face's box";
+        }
+      }
     }
   }
+}
+
+// A character that no installed face has draws as the missing-glyph box; the rest of its
+// line still draws.
+TEST(FontFallbackTest, ACharacterNoFaceHasDrawsABoxAndKeepsItsLine) {
+  const uint32_t nobody = 0x10FFFD;  // the last private-use character: no font claims it
+  ASSERT_FALSE(SomeFaceHas(nobody));
+  FontSet fonts;
+  ASSERT_TRUE(fonts.ok());
+  EXPECT_EQ(fonts.FaceFor(nobody, false, 32), fonts.Get(false, 32));
+  EXPECT_TRUE(fonts.FallbackPathFor(nobody, false).empty());
+  SDL_Surface* line = fonts.RenderWithFallback("Neon \U0010FFFD Drive", false, 32, -1);
+  ASSERT_NE(line, nullptr) << "the game face lacks the character";
+  SDL_Surface* neon = TTF_RenderUTF8_Blended(fonts.Get(false, 32), "Neon ", SDL_Color{255, 255, 255, 255});
+  ASSERT_NE(neon, nullptr);
+  EXPECT_GT(InkColumns(line, 0, neon->w), 20) << "Neon";
+  EXPECT_GT(InkColumns(line, neon->w, line->w), 40) << "the box and Drive";
+  SDL_FreeSurface(neon);
+  SDL_FreeSurface(line);
+}
+
+// Where a colour emoji face is installed, emoji draw in its colours, not as white ink.
+TEST(FontFallbackTest, EmojiKeepTheirColoursWhereAColourFaceIsInstalled) {
+  const uint32_t sunglasses = 0x1F60E;
+  if (!SomeFaceHas(sunglasses, true)) GTEST_SKIP() << "no colour emoji face installed";
+  FontSet fonts;
+  ASSERT_TRUE(fonts.ok());
+  SDL_Surface* s = fonts.RenderWithFallback("\U0001F60E", false, 32, 0);
+  ASSERT_NE(s, nullptr);
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+  int coloured = 0;
+  for (int y = 0; y < argb->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+    for (int x = 0; x < argb->w; ++x) {
+      const uint32_t p = row[x];
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      coloured += (p >> 24) > 128 && (std::abs(r - g) > 40 || std::abs(g - b) > 40);
+    }
+  }
+  EXPECT_GT(coloured, 50) << "from " << fonts.FallbackPathFor(sunglasses, false);
+  SDL_FreeSurface(argb);
+  SDL_FreeSurface(s);
 }
 
 TEST(FontFallbackTest, OnlyTextTheGameFaceLacksTakesTheFallbackWay) {
@@ -75,6 +161,43 @@ TEST(FontFallbackTest, OnlyTextTheGameFaceLacksTakesTheFallbackWay) {
   SDL_FreeSurface(argb);
   SDL_FreeSurface(latin);
   SDL_FreeSurface(mixed);
+}
+
+}  // namespace
+
+namespace {
+
+// TOVO_FONT comes before what fontconfig finds; a file that does not open is named in the
+// log, and the text draws with the face fontconfig finds instead of not at all.
+TEST(FontFallbackTest, TovoFontComesFirst) {
+  const char* before = std::getenv("TOVO_FONT");
+  const std::string saved = before ? before : "";
+  std::string dejavu;
+  {
+    FontSet usual;
+    ASSERT_TRUE(usual.ok());
+    dejavu = usual.FallbackPathFor(0x0416, false);  // a Cyrillic letter: a face other than the game's own
+  }
+  if (dejavu.empty()) GTEST_SKIP() << "no face with Cyrillic letters installed";
+  setenv("TOVO_FONT", dejavu.c_str(), 1);
+  {
+    FontSet forced;
+    EXPECT_TRUE(forced.ok());
+    EXPECT_EQ(forced.regularPath(), dejavu);
+    EXPECT_EQ(forced.boldPath(), dejavu);
+  }
+  setenv("TOVO_FONT", "/nonexistent/face.ttf", 1);
+  {
+    FontSet missing;
+    EXPECT_TRUE(missing.ok());
+    EXPECT_NE(missing.regularPath(), "/nonexistent/face.ttf");
+    EXPECT_NE(missing.Get(false, 32), nullptr);
+  }
+  if (before) {
+    setenv("TOVO_FONT", saved.c_str(), 1);
+  } else {
+    unsetenv("TOVO_FONT");
+  }
 }
 
 }  // namespace

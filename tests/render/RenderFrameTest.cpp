@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/render/Camera.h"
+#include "platform/render/FontSet.h"
 #include "platform/render/SdlRenderer.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextMesh.h"
@@ -171,6 +173,43 @@ TEST_F(RenderFrameTest, UnchangedTextIsRasterisedOnce) {
     r().EndFrame();
     EXPECT_EQ(r().lastFrameStats().textRenders, frame == 0 ? 1 : 0);
   }
+}
+
+// An emoji in a song's name keeps its colours on screen where a colour face draws it; the
+// white text beside it stays white.
+TEST_F(RenderFrameTest, ColourEmojiKeepTheirColoursOnScreen) {
+  FcInit();
+  FcPattern* colourFace = FcNameParse(reinterpret_cast<const FcChar8*>(":color=true"));
+  FcCharSet* note = FcCharSetCreate();
+  FcCharSetAddChar(note, 0x1F3B5);
+  FcPatternAddCharSet(colourFace, FC_CHARSET, note);
+  FcObjectSet* files = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* found = FcFontList(nullptr, colourFace, files);
+  const bool installed = found && found->nfont > 0;
+  if (found) FcFontSetDestroy(found);
+  FcObjectSetDestroy(files);
+  FcCharSetDestroy(note);
+  FcPatternDestroy(colourFace);
+  if (!installed) GTEST_SKIP() << "no colour emoji face installed";
+  FontSet fonts;
+  const std::string face = fonts.FallbackPathFor(0x1F3B5, false);
+  r().BeginFrame(Color::Black());
+  r().DrawText("Song \U0001F3B5\U0001F60E", 0, 500, 720, 200, 80, Color::White());
+  r().EndFrame();
+  const std::string path = TempPng("emoji.png");
+  ASSERT_TRUE(r().SaveScreenshot(path));
+  Picture pic;
+  Load(path, pic);
+  int coloured = 0, white = 0;
+  for (int y = 500; y < 700; ++y) {
+    for (int x = 0; x < 720; ++x) {
+      const Rgb c = pic.At(x, y);
+      coloured += std::abs(c.r - c.g) > 60 || std::abs(c.g - c.b) > 60;
+      white += c.r > 200 && c.g > 200 && c.b > 200;
+    }
+  }
+  EXPECT_GT(coloured, 200) << "from " << face;
+  EXPECT_GT(white, 200) << "the word beside them";
 }
 
 TEST_F(RenderFrameTest, TextIsMeasuredAndWrappedInItsBox) {

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,9 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using engine::DataFolder;
 
-const char* const kVariables[] = {"TOVO_DATA_DIR", "XDG_DATA_HOME", "HOME"};
+const char* const kVariables[] = {"TOVO_DATA_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "HOME"};
 
-// Puts the three variables back as they were.
+// Puts the variables back as they were.
 class DataFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,6 +74,79 @@ TEST_F(DataFolderTest, ResolveFollowsItsOrder) {
     EXPECT_EQ(DataFolder::Resolve(c.commandLine), fs::path(c.expected))
         << "cli=" << c.commandLine << " xdg=" << (c.xdgDataHome ? c.xdgDataHome : "(unset)");
   }
+}
+
+struct ResolveAllCase {
+  const char* commandLine;
+  const char* tovoDataDir;
+  const char* xdgCacheHome;
+  const char* xdgStateHome;
+  const char* data;
+  const char* cache;
+  const char* state;
+};
+
+// Downloads go to the desktop's cache folder and the log to its state folder, unless one
+// folder was chosen for everything.
+TEST_F(DataFolderTest, ResolveAllPutsCacheAndLogWhereTheDesktopExpects) {
+  const std::vector<ResolveAllCase> cases = {
+      {"", nullptr, nullptr, nullptr, "/h/.local/share/tovo", "/h/.cache/tovo", "/h/.local/state/tovo"},
+      {"", nullptr, "/c", "/s", "/h/.local/share/tovo", "/c/tovo", "/s/tovo"},
+      {"", nullptr, "rel/c", "", "/h/.local/share/tovo", "/h/.cache/tovo", "/h/.local/state/tovo"},
+      {"/one", nullptr, "/c", "/s", "/one", "/one", "/one"},
+      {"", "/env", "/c", "/s", "/env", "/env", "/env"},
+  };
+  SetEnv("XDG_DATA_HOME", nullptr);
+  SetEnv("HOME", "/h");
+  for (const ResolveAllCase& c : cases) {
+    SetEnv("TOVO_DATA_DIR", c.tovoDataDir);
+    SetEnv("XDG_CACHE_HOME", c.xdgCacheHome);
+    SetEnv("XDG_STATE_HOME", c.xdgStateHome);
+    const DataFolder::Folders f = DataFolder::ResolveAll(c.commandLine);
+    EXPECT_EQ(f.data, fs::path(c.data)) << "cli=" << c.commandLine;
+    EXPECT_EQ(f.cache, fs::path(c.cache)) << "cli=" << c.commandLine;
+    EXPECT_EQ(f.state, fs::path(c.state)) << "cli=" << c.commandLine;
+  }
+}
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The songs an earlier version downloaded into the data folder move to the cache folder
+// with their bytes; the player's own songs, the profile, and a song the cache already
+// has stay where they are; a second start has nothing to move.
+TEST_F(DataFolderTest, CachedSongsOfAnEarlierVersionMoveToTheCacheOnce) {
+  storetest::TempFolder tmp;
+  const fs::path data = tmp.Path() / "data", cache = tmp.Path() / "cache", state = tmp.Path() / "state";
+  fs::create_directories(data / "music");
+  fs::create_directories(cache);
+  const std::map<std::string, std::string> old = {
+      {"neon-drive.mp3", "neon bytes"}, {"sky-run.mp3", "old sky"}, {"music/mine.mp3", "my song"},
+      {"prefs.sqlite", "profile"},      {"tovo.log", "log"},          {".neon-drive.mp3.part3", "half"}};
+  for (const auto& [name, bytes] : old) std::ofstream(data / name, std::ios::binary) << bytes;
+  std::ofstream(cache / "sky-run.mp3", std::ios::binary) << "new sky";
+
+  DataFolder::Set(DataFolder::Folders{data, cache, state});
+  storetest::LogCapture log;
+  EXPECT_EQ(DataFolder::MoveCachedSongs(), 1);
+  EXPECT_EQ(Read(cache / "neon-drive.mp3"), "neon bytes");
+  EXPECT_FALSE(fs::exists(data / "neon-drive.mp3"));
+  EXPECT_EQ(Read(cache / "sky-run.mp3"), "new sky") << "the cache's own copy is kept";
+  EXPECT_EQ(Read(data / "sky-run.mp3"), "old sky") << "and the old one is not thrown away";
+  for (const char* stays : {"music/mine.mp3", "prefs.sqlite", "tovo.log", ".neon-drive.mp3.part3"}) {
+    EXPECT_TRUE(fs::exists(data / stays)) << stays;
+  }
+  EXPECT_TRUE(log.Contains("Moved 1 cached song from"));
+  EXPECT_TRUE(fs::is_directory(state));
+
+  EXPECT_EQ(DataFolder::MoveCachedSongs(), 0);
+  DataFolder::Set(data);
+  EXPECT_EQ(DataFolder::Cache(), DataFolder::Get());
+  EXPECT_EQ(DataFolder::State(), DataFolder::Get());
+  EXPECT_EQ(DataFolder::MoveCachedSongs(), 0) << "one folder for everything: nothing to move";
+  EXPECT_TRUE(fs::exists(data / "sky-run.mp3"));
 }
 
 TEST_F(DataFolderTest, RelativeChoiceBecomesAbsolute) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "platform/engine/Log.h"
@@ -162,11 +163,12 @@ bool ArtCache::Load(uint64_t key, const std::vector<std::string>& names, std::ve
 
 bool ArtCache::Save(uint64_t key, const std::vector<std::string>& names, const std::vector<engine::Image>& images) const {
   if (names.size() != images.size()) return false;
-  std::vector<uint8_t> b;
   size_t total = 64;
   for (size_t i = 0; i < images.size(); ++i) total += names[i].size() + 10 + images[i].pixels().size();
+  // Made from the magic and then grown: g++ 12 at -O2 takes an insert of the magic into a
+  // freshly reserved vector for a write past its end (a false -Wstringop-overflow).
+  std::vector<uint8_t> b(std::begin(kMagic), std::end(kMagic));
   b.reserve(total + 8);
-  b.insert(b.end(), kMagic, kMagic + sizeof kMagic);
   Put(b, key, 8);
   Put(b, names.size(), 4);
   for (size_t i = 0; i < names.size(); ++i) {

@@ -1,12 +1,13 @@
 #include "platform/render/FontSet.h"
 
 #include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <initializer_list>
+#include <strings.h>
 
 #include "platform/engine/Log.h"
 
@@ -16,37 +17,110 @@ namespace {
 
 constexpr int kOpenSize = 32;
 
-std::string FirstExisting(std::initializer_list<const char*> paths) {
-  std::error_code ec;
-  for (const char* p : paths) {
-    if (std::filesystem::is_regular_file(p, ec)) return p;
+struct FaceFile {
+  std::string path;
+  int index = 0;
+};
+
+bool FontconfigReady() {
+  static const bool ready = [] {
+    if (FcInit()) {
+      // What fontconfig loaded goes back at exit, so leak checks see only the game's own.
+      std::atexit([] { FcFini(); });
+      return true;
+    }
+    Log::Write("Fontconfig failed to start: only $TOVO_FONT can give the game a face");
+    return false;
+  }();
+  return ready;
+}
+
+std::string Text(FcPattern* p, const char* object, int n = 0) {
+  FcChar8* value = nullptr;
+  return FcPatternGetString(p, object, n, &value) == FcResultMatch && value ? reinterpret_cast<const char*>(value)
+                                                                           : std::string();
+}
+
+bool HasFamily(FcPattern* p, const char* family) {
+  for (int n = 0;; ++n) {
+    const std::string f = Text(p, FC_FAMILY, n);
+    if (f.empty()) return false;
+    if (strcasecmp(f.c_str(), family) == 0) return true;
+  }
+}
+
+// The face fontconfig matches to `name` ("Family:weight=bold"); with `family`, only a face
+// of that family counts.
+FaceFile Match(const char* name, const char* family) {
+  FaceFile out;
+  if (!FontconfigReady()) return out;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
+  if (!pattern) return out;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  if (match && (!family || HasFamily(match, family))) {
+    out.path = Text(match, FC_FILE);
+    int index = 0;
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
+  }
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return out;
+}
+
+struct Candidate {
+  const char* name;
+  const char* family;  // null: whatever fontconfig offers
+};
+
+FaceFile FirstMatch(std::initializer_list<Candidate> candidates) {
+  for (const Candidate& c : candidates) {
+    FaceFile f = Match(c.name, c.family);
+    if (!f.path.empty()) return f;
   }
   return {};
 }
 
-constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/";
-constexpr const char* kNoto = "/usr/share/fonts/truetype/noto/";
-constexpr const char* kNotoOpen = "/usr/share/fonts/opentype/noto/";
+// Emoji ask for fontconfig's "emoji" family first, which names the colour face where one
+// is installed.
+bool IsEmoji(uint32_t cp) {
+  return (cp >= 0x1F000 && cp <= 0x1FAFF) || (cp >= 0x2600 && cp <= 0x27BF) || (cp >= 0x2B00 && cp <= 0x2BFF);
+}
 
-// Which face serves which script is told by the faces themselves (their character
-// maps); the order only decides who wins where two have a character.
-const std::vector<std::pair<std::string, std::string>>& FallbackChain() {
-  static const std::vector<std::pair<std::string, std::string>> chain = [] {
-    const std::string d = kDejaVu, n = kNoto, o = kNotoOpen;
-    return std::vector<std::pair<std::string, std::string>>{
-        {d + "DejaVuSans.ttf", d + "DejaVuSans-Bold.ttf"},
-        {n + "NotoSans-Regular.ttf", n + "NotoSans-Bold.ttf"},
-        {n + "NotoSansArabic-Regular.ttf", n + "NotoSansArabic-Bold.ttf"},
-        {n + "NotoSansHebrew-Regular.ttf", n + "NotoSansHebrew-Bold.ttf"},
-        {n + "NotoSansDevanagari-Regular.ttf", n + "NotoSansDevanagari-Bold.ttf"},
-        {n + "NotoSansThai-Regular.ttf", n + "NotoSansThai-Bold.ttf"},
-        {o + "NotoSansCJK-Regular.ttc", o + "NotoSansCJK-Bold.ttc"},
-        {n + "NotoSansSymbols2-Regular.ttf", ""},
-        {n + "NotoSansSymbols-Regular.ttf", n + "NotoSansSymbols-Bold.ttf"},
-        {n + "NotoColorEmoji.ttf", ""},
-    };
-  }();
-  return chain;
+// Faces fontconfig ranks for `cp` (and weight), best first, with the first that has it.
+FaceFile SortFor(uint32_t cp, bool bold) {
+  FaceFile out;
+  if (!FontconfigReady()) return out;
+  FcPattern* pattern = FcPatternCreate();
+  FcCharSet* chars = FcCharSetCreate();
+  if (!pattern || !chars) {
+    if (pattern) FcPatternDestroy(pattern);
+    if (chars) FcCharSetDestroy(chars);
+    return out;
+  }
+  FcCharSetAddChar(chars, cp);
+  FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+  if (IsEmoji(cp)) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("emoji"));
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_MEDIUM);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+  for (int i = 0; sorted && i < sorted->nfont && out.path.empty(); ++i) {
+    FcPattern* face = sorted->fonts[i];
+    FcCharSet* has = nullptr;
+    if (FcPatternGetCharSet(face, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, cp)) continue;
+    out.path = Text(face, FC_FILE);
+    int index = 0;
+    if (FcPatternGetInteger(face, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
+  }
+  if (sorted) FcFontSetDestroy(sorted);
+  FcCharSetDestroy(chars);
+  FcPatternDestroy(pattern);
+  return out;
 }
 
 // The next character of UTF-8 text; a byte that starts no valid sequence reads as itself.
@@ -80,40 +154,64 @@ bool RightToLeft(uint32_t cp) { return (cp >= 0x0590 && cp <= 0x08FF) || (cp >= 
 
 }  // namespace
 
-std::vector<std::string> FontSet::FallbackPaths(bool bold) const {
-  std::vector<std::string> out;
-  for (const Fallback& f : fallbacks_) out.push_back(bold && !f.boldPath.empty() ? f.boldPath : f.regularPath);
-  return out;
+TTF_Font* FontSet::Sized(Fallback& f, int pixelSize) {
+  if (f.font && f.size != pixelSize && TTF_SetFontSize(f.font, pixelSize) == 0) f.size = pixelSize;
+  return f.font;
 }
 
-TTF_Font* FontSet::Open(Fallback& f, bool bold, int pixelSize) {
-  const bool useBold = bold && !f.boldPath.empty();
-  TTF_Font*& font = useBold ? f.bold : f.regular;
-  bool& tried = useBold ? f.triedBold : f.triedRegular;
-  int& size = useBold ? f.boldSize : f.regularSize;
-  if (!tried) {
-    tried = true;
-    const std::string& path = useBold ? f.boldPath : f.regularPath;
-    font = TTF_OpenFont(path.c_str(), pixelSize);
-    if (font) {
-      size = pixelSize;
-      Log::Format("Font fallback: {}", path);
-    } else {
-      Log::Format("Font fallback {} not opened: {}", path, TTF_GetError());
+int FontSet::Find(uint32_t cp, bool bold) {
+  const FaceFile file = SortFor(cp, bold);
+  if (file.path.empty()) return -1;
+  for (size_t i = 0; i < fallbacks_.size(); ++i) {
+    if (fallbacks_[i].path == file.path && fallbacks_[i].index == file.index) {
+      return fallbacks_[i].font && TTF_GlyphIsProvided32(fallbacks_[i].font, cp) ? static_cast<int>(i) : -1;
     }
   }
-  if (font && size != pixelSize && TTF_SetFontSize(font, pixelSize) == 0) size = pixelSize;
-  return font;
+  Fallback f;
+  f.path = file.path;
+  f.index = file.index;
+  f.font = TTF_OpenFontIndex(f.path.c_str(), kOpenSize, f.index);
+  if (f.font) {
+    f.size = kOpenSize;
+    Log::Format("Font fallback: {}", f.path);
+  } else {
+    // Kept, so the file is not opened again for the next character it claims.
+    Log::Format("Font fallback {} not opened: {}", f.path, TTF_GetError());
+  }
+  const bool serves = f.font && TTF_GlyphIsProvided32(f.font, cp);
+  fallbacks_.push_back(std::move(f));
+  return serves ? static_cast<int>(fallbacks_.size() - 1) : -1;
+}
+
+int FontSet::FallbackFor(uint32_t cp, bool bold) {
+  const uint32_t key = (cp >> 7) << 1 | (bold ? 1u : 0u);
+  const uint32_t charKey = cp << 1 | (bold ? 1u : 0u);
+  if (auto it = blocks_.find(key); it != blocks_.end()) {
+    Fallback& f = fallbacks_[static_cast<size_t>(it->second)];
+    if (f.font && TTF_GlyphIsProvided32(f.font, cp)) return it->second;
+  }
+  if (unserved_.count(charKey)) return -1;
+  const int found = Find(cp, bold);
+  if (found < 0) {
+    unserved_.insert(charKey);
+  } else {
+    blocks_[key] = found;
+  }
+  return found;
+}
+
+std::string FontSet::FallbackPathFor(uint32_t codepoint, bool bold) {
+  TTF_Font* own = Get(bold, kOpenSize);
+  if (!own || TTF_GlyphIsProvided32(own, codepoint)) return {};
+  const int i = FallbackFor(codepoint, bold);
+  return i < 0 ? std::string() : fallbacks_[static_cast<size_t>(i)].path;
 }
 
 TTF_Font* FontSet::FaceFor(uint32_t codepoint, bool bold, int pixelSize) {
   TTF_Font* own = Get(bold, pixelSize);
   if (!own || TTF_GlyphIsProvided32(own, codepoint)) return own;
-  for (Fallback& f : fallbacks_) {
-    TTF_Font* font = Open(f, bold, pixelSize);
-    if (font && TTF_GlyphIsProvided32(font, codepoint)) return font;
-  }
-  return own;
+  const int i = FallbackFor(codepoint, bold);
+  return i < 0 ? own : Sized(fallbacks_[static_cast<size_t>(i)], pixelSize);
 }
 
 SDL_Surface* FontSet::RenderWithFallback(std::string_view text, bool bold, int pixelSize, int align) {
@@ -224,43 +322,44 @@ FontSet::FontSet() {
   }
   const char* forced = std::getenv("TOVO_FONT");
   if (forced && *forced) {
-    regularPath_ = boldPath_ = forced;
-  } else {
-    const char* q = "/usr/share/fonts/truetype/quicksand/";
-    const char* d = "/usr/share/fonts/truetype/dejavu/";
-    std::string qRegular = std::string(q) + "Quicksand-Regular.ttf", qMedium = std::string(q) + "Quicksand-Medium.ttf",
-                qBold = std::string(q) + "Quicksand-Bold.ttf", dRegular = std::string(d) + "DejaVuSans.ttf",
-                dBold = std::string(d) + "DejaVuSans-Bold.ttf";
-    boldPath_ = FirstExisting({qBold.c_str(), dBold.c_str(), dRegular.c_str()});
-    // Quicksand's lighter weights are thin on a dark road; Bold reads better than a switch of family.
-    regularPath_ = FirstExisting({qMedium.c_str(), qRegular.c_str(), qBold.c_str(), dRegular.c_str()});
-  }
-  if (!regularPath_.empty()) regular_ = TTF_OpenFont(regularPath_.c_str(), kOpenSize);
-  if (!boldPath_.empty()) bold_ = TTF_OpenFont(boldPath_.c_str(), kOpenSize);
-  if (!regular_ && bold_) {
-    regular_ = TTF_OpenFont(boldPath_.c_str(), kOpenSize);
-    regularPath_ = boldPath_;
+    regular_ = TTF_OpenFont(forced, kOpenSize);
+    if (regular_) {
+      regularPath_ = boldPath_ = forced;
+    } else {
+      Log::Format("TOVO_FONT {} does not open ({}); using the face fontconfig finds", forced, TTF_GetError());
+    }
   }
   if (!regular_) {
-    Log::Write("Text disabled: no font found (set TOVO_FONT to a .ttf file)");
+    // Quicksand's lighter weights are thin on a dark road: Medium where it is installed
+    // (older releases name it a family of its own), else the family's nearest weight.
+    FaceFile regular = FirstMatch({{"Quicksand Medium", "Quicksand Medium"},
+                                   {"Quicksand:weight=medium", "Quicksand"},
+                                   {"sans-serif:weight=medium", nullptr}});
+    FaceFile bold = FirstMatch({{"Quicksand:weight=bold", "Quicksand"}, {"sans-serif:weight=bold", nullptr}});
+    regularPath_ = regular.path;
+    regularIndex_ = regular.index;
+    boldPath_ = bold.path;
+    boldIndex_ = bold.index;
+    if (!regularPath_.empty()) regular_ = TTF_OpenFontIndex(regularPath_.c_str(), kOpenSize, regularIndex_);
+    if (!boldPath_.empty()) bold_ = TTF_OpenFontIndex(boldPath_.c_str(), kOpenSize, boldIndex_);
+    if (!regular_ && bold_) {
+      regular_ = TTF_OpenFontIndex(boldPath_.c_str(), kOpenSize, boldIndex_);
+      regularPath_ = boldPath_;
+    }
+  }
+  if (!regular_) {
+    Log::Write(regularPath_.empty() ? "Text disabled: no font found (set TOVO_FONT to a .ttf file)"
+                                    : "Text disabled: the font " + regularPath_ + " does not open (" +
+                                          TTF_GetError() + "); set TOVO_FONT to a .ttf file");
     return;
   }
   regularSize_ = boldSize_ = kOpenSize;
   Log::Format("Font: {} (bold: {})", regularPath_, bold_ ? boldPath_ : regularPath_);
-  std::error_code ec;
-  for (const auto& [regular, bold] : FallbackChain()) {
-    if (regular == regularPath_ || !std::filesystem::is_regular_file(regular, ec)) continue;
-    Fallback f;
-    f.regularPath = regular;
-    if (!bold.empty() && std::filesystem::is_regular_file(bold, ec)) f.boldPath = bold;
-    fallbacks_.push_back(std::move(f));
-  }
 }
 
 FontSet::~FontSet() {
   for (Fallback& f : fallbacks_) {
-    if (f.regular) TTF_CloseFont(f.regular);
-    if (f.bold) TTF_CloseFont(f.bold);
+    if (f.font) TTF_CloseFont(f.font);
   }
   if (regular_) TTF_CloseFont(regular_);
   if (bold_) TTF_CloseFont(bold_);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 typedef struct _TTF_Font TTF_Font;
@@ -11,13 +13,14 @@ struct SDL_Surface;
 namespace engine {
 
 // The game's two faces (regular and bold), found at run time: $TOVO_FONT when set,
-// else the rounded Quicksand family, else DejaVu Sans. One font object per face; the
-// pixel size is set before each use.
+// else the rounded Quicksand family as fontconfig finds it, else the sans face fontconfig
+// offers in its place. One font object per face; the pixel size is set before each use.
 //
-// Song names come from files and catalogs in any script. Characters the game's face
-// lacks are drawn with the first installed face of a chain that has them: DejaVu Sans,
-// then the Noto faces (Latin, Cyrillic and Greek; Arabic; Hebrew; Devanagari; Thai;
-// CJK; symbols and emoji). A fallback face is opened the first time it is needed.
+// Song names come from files and catalogs in any script. A character the game's face
+// lacks is drawn with the face fontconfig ranks best among those that have it (a colour
+// face for emoji where one is installed); the answer is kept per block of characters, and
+// a face is opened the first time it is needed. A character no installed face has draws
+// as the game face's missing-glyph box.
 class FontSet {
  public:
   FontSet();
@@ -35,22 +38,29 @@ class FontSet {
   // one line per '\n', each aligned by `align` (-1 left, 0 centre, 1 right); null when
   // the game's face has every character (draw it the usual way) or nothing can be drawn.
   SDL_Surface* RenderWithFallback(std::string_view text, bool bold, int pixelSize, int align);
-  // The face that draws `codepoint`: the game's own, else the first fallback that has
-  // it, else the game's own (which draws its box).
+  // The face that draws `codepoint`: the game's own, else the fallback fontconfig finds
+  // for it, else the game's own (which draws its box).
   TTF_Font* FaceFor(uint32_t codepoint, bool bold, int pixelSize);
-  // The fallback faces installed here, in the order they are tried.
-  std::vector<std::string> FallbackPaths(bool bold) const;
+  // The file of the fallback face FaceFor gives `codepoint`; empty when it is the game's own.
+  std::string FallbackPathFor(uint32_t codepoint, bool bold);
 
  private:
   struct Fallback {
-    std::string regularPath, boldPath;
-    TTF_Font* regular = nullptr;
-    TTF_Font* bold = nullptr;
-    bool triedRegular = false, triedBold = false;
-    int regularSize = 0, boldSize = 0;
+    std::string path;
+    int index = 0;
+    TTF_Font* font = nullptr;
+    int size = 0;
   };
-  TTF_Font* Open(Fallback& f, bool bold, int pixelSize);
+  // The fallback (an index into fallbacks_) for a character the game face lacks; -1 for none.
+  int FallbackFor(uint32_t codepoint, bool bold);
+  int Find(uint32_t codepoint, bool bold);
+  TTF_Font* Sized(Fallback& f, int pixelSize);
   std::vector<Fallback> fallbacks_;
+  // Block of characters (and weight) -> the fallback that served it last.
+  std::unordered_map<uint32_t, int> blocks_;
+  // Characters fontconfig has no face for: not asked again.
+  std::unordered_set<uint32_t> unserved_;
+  int regularIndex_ = 0, boldIndex_ = 0;
 
   TTF_Font* regular_ = nullptr;
   TTF_Font* bold_ = nullptr;

@@ -343,16 +343,20 @@ const TextCache::Entry* SdlRenderer::Rasterise(std::string_view text, int raster
     entry.width = surface->w;
     entry.height = surface->h;
     if (software_ && surface->w > 0 && surface->h > 0 && surface->format->BytesPerPixel == 4) {
-      // White text: its coverage is all there is, premultiplied.
+      // Text is white, so its coverage is most of it; a colour face's glyphs (emoji) keep
+      // their colours. Premultiplied ARGB.
       entry.pixels.resize(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h));
-      const uint32_t amask = surface->format->Amask;
-      const int ashift = surface->format->Ashift;
+      const SDL_PixelFormat& f = *surface->format;
       for (int y = 0; y < surface->h; ++y) {
         const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
         uint32_t* out = entry.pixels.data() + static_cast<size_t>(y) * surface->w;
         for (int x = 0; x < surface->w; ++x) {
-          uint32_t a = (src[x] & amask) >> ashift;
-          out[x] = a << 24 | a << 16 | a << 8 | a;
+          const uint32_t p = src[x];
+          const uint32_t a = (p & f.Amask) >> f.Ashift;
+          const uint32_t r = ((p & f.Rmask) >> f.Rshift) * a / 255;
+          const uint32_t g = ((p & f.Gmask) >> f.Gshift) * a / 255;
+          const uint32_t b = ((p & f.Bmask) >> f.Bshift) * a / 255;
+          out[x] = a << 24 | r << 16 | g << 8 | b;
         }
       }
       entry.raster.pixels = entry.pixels.data();

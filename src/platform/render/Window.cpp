@@ -127,6 +127,18 @@ double Window::RefreshRate() const {
   return mode.refresh_rate > 0 ? mode.refresh_rate : 0.0;
 }
 
+void Window::SetIcon(const Image& icon) {
+  if (!window_ || icon.width() <= 0) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.pixels().data()), icon.width(),
+                                                            icon.height(), 32, icon.width() * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) {
+    Log::Format("No window icon: {}", SDL_GetError());
+    return;
+  }
+  SDL_SetWindowIcon(window_, surface);  // SDL keeps its own copy
+  SDL_FreeSurface(surface);
+}
+
 void Window::ToggleFullscreen() {
   if (!window_) return;
   bool want = !fullscreen_;

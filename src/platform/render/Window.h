@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/render/Image.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +41,8 @@ class Window {
   // was asked to close (which also asks the engine to quit).
   bool PumpEvents();
   void ToggleFullscreen();
+  // The icon the desktop shows for the window (its title bar, the task switcher).
+  void SetIcon(const Image& icon);
   bool fullscreen() const { return fullscreen_; }
   // The refresh rate of the display the window is on, in Hz; 0 when unknown.
   double RefreshRate() const;
