@@ -30,6 +30,7 @@
 #include "platform/render/SdlRenderer.h"
 #include "platform/render/Window.h"
 #include "platform/render/WorldRenderer.h"
+#include "platform/plugin/DesktopPicker.h"
 #include "platform/store/DataFolder.h"
 #include "platform/store/PlayerPrefs.h"
 #include "platform/ui/UICanvas.h"
@@ -76,7 +77,8 @@ int GameApp::Run() {
   engine::Log::SetFileLimit(size_t{8} << 20);
   engine::Log::OpenFile(logFile);
   engine::Log::Write("tovo starting; data folder " + engine::DataFolder::PersistentDataPath());
-  engine::DataFolder::RemoveLeftovers();
+  engine::DataFolder::RemoveLeftovers(
+      {engine::DataFolder::DownloadFolder(), engine::DataFolder::Get() / engine::DesktopPicker::kMusicFolder});
   engine::PlayerPrefs::Open(engine::DataFolder::Get());
   engine::Network::SetForcedOffline(o.offline);
   engine::Random::InitState(o.seed ? *o.seed

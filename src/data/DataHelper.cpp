@@ -47,7 +47,7 @@ constexpr double kRetryPauseSeconds = 1.0;
 constexpr float kOpenTimeOut = 3.0f;
 constexpr int kTempNameTries = 100;
 // NAME_MAX of the file systems the game runs on, less room for the temporary file's
-// ".name.partN" while it is written.
+// ".name.tovo-partN" while it is written (a serial of up to five digits).
 constexpr size_t kMaxFileNameBytes = 255 - 16;
 
 void Done(const DataHelper::AudioDone& done, WWWStatus status, std::shared_ptr<AudioClip> clip = nullptr) {
@@ -96,11 +96,11 @@ bool IsPlainFile(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
-// A cache file is one whose directory entry lies directly in the data folder; a song the
-// player picked lives elsewhere (or in a folder of its own) and is never deleted.
+// A cache file is one whose directory entry lies directly in the download folder; a song
+// the player picked lives elsewhere (or in a folder of its own) and is never deleted.
 bool IsCacheFile(const fs::path& path) {
   std::error_code ec;
-  const fs::path folder = fs::canonical(engine::DataFolder::Get(), ec);
+  const fs::path folder = fs::canonical(engine::DataFolder::DownloadFolder(), ec);
   if (ec) return false;
   const fs::path parent = fs::canonical(path.parent_path(), ec);
   return !ec && parent == folder;
@@ -121,7 +121,7 @@ std::FILE* CreateTempNextTo(const fs::path& path, fs::path& tempPath) {
   static std::atomic<unsigned> counter{0};
   for (int i = 0; i < kTempNameTries; ++i) {
     const unsigned n = counter.fetch_add(1, std::memory_order_relaxed);
-    tempPath = path.parent_path() / ("." + path.filename().string() + ".part" + std::to_string(n));
+    tempPath = engine::DataFolder::TempNameFor(path, n);
     if (std::FILE* file = std::fopen(tempPath.string().c_str(), "wbx")) return file;
     if (errno != EEXIST) break;
   }
@@ -175,7 +175,7 @@ bool DataHelper::ForgetCachedFile(const std::string& fileName) {
     engine::Log::Write("Cache file '" + ShownName(fileName) + "' refused: " + why);
     return false;
   }
-  const fs::path path = fs::path(engine::DataFolder::PersistentDataPath()) / fileName;
+  const fs::path path = engine::DataFolder::DownloadFolder() / fileName;
   std::error_code ec;
   if (!fs::remove(path, ec) && ec) {
     engine::Log::Write("Cache file '" + ShownName(fileName) + "' could not be removed: " + ec.message());
@@ -281,7 +281,7 @@ engine::Coroutine DataHelper::GetContentOnce(ContentType type, std::string url, 
     Done(actionOnDone, WWWStatus::BadFileName);
     co_return;
   }
-  const fs::path path = fs::path(engine::DataFolder::PersistentDataPath() + "/" + fileName);
+  const fs::path path = engine::DataFolder::DownloadFolder() / fileName;
 
   if (Exists(path) || url.empty()) {
     Progress(actionOnProcess, ProcessStatus::Download, 1.0f, {});

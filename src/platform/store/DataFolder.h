@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 namespace engine {
@@ -14,10 +15,19 @@ class DataFolder {
   // The folder given to Set(); before any Set() call, Resolve() is set on first use.
   static const std::filesystem::path& Get();
   static std::string PersistentDataPath();  // Get() as text, as the loaders use it
-  // Removes the temporary files (".part") a process killed while writing left in the
-  // folder and its subfolders; logs each. Returns how many went. Call at start, before
-  // anything writes.
-  static int RemoveLeftovers();
+  // Where downloaded songs, their temporary files and bodies too large to hold are
+  // written. Every writer and the start-up sweep ask here, so they always agree.
+  static std::filesystem::path DownloadFolder();
+
+  // The name a file is written under before it is renamed to `target`: hidden, beside
+  // it, and marked as the game's own (".name.tovo-partN"), so the start-up sweep can
+  // never take another program's unfinished download for one of ours.
+  static std::filesystem::path TempNameFor(const std::filesystem::path& target, unsigned serial);
+  static bool IsOwnTempName(const std::string& fileName);
+  // Removes the game's own temporary files that a process killed while writing left
+  // directly inside each of `folders` (nothing deeper, nothing else); logs each.
+  // Returns how many went. Call at start, before anything writes.
+  static int RemoveLeftovers(std::initializer_list<std::filesystem::path> folders);
 };
 
 }  // namespace engine
