@@ -122,6 +122,7 @@ class UIManager : public engine::Behaviour {
   void Subscribe() { UIStateChanged.Subscribe(this, &UIManager::UIManager_UIStateChanged); }
   void EnterIdle(UIState o);
   bool toldCannotSave_ = false;
+  bool toldOutOfRoom_ = false;
   bool firstLaunch_ = false;
   engine::Coroutine PlayMusicRoutine(std::shared_ptr<SongData> song);
   // The beat ticks an own song's level is built from, or none when it plays on its tempo.

@@ -39,6 +39,9 @@ class PlayerPrefs {
   // A data folder was asked for but nothing will reach it (read-only, or kept in
   // memory because the folder was unusable): the player should be told.
   static bool CannotSave();
+  // The last Save() found no room on the disk: its changes are kept in memory and go
+  // with the next Save() that finds room. Lock-free, for a look every frame.
+  static bool OutOfRoom();
   static constexpr const char* kFileName = "prefs.db";
 };
 
