@@ -30,6 +30,7 @@
 #include "platform/render/SdlRenderer.h"
 #include "platform/render/Window.h"
 #include "platform/render/WorldRenderer.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/plugin/DesktopPicker.h"
 #include "platform/store/DataFolder.h"
 #include "platform/store/PlayerPrefs.h"
@@ -80,6 +81,7 @@ int GameApp::Run() {
   engine::DataFolder::RemoveLeftovers(
       {engine::DataFolder::DownloadFolder(), engine::DataFolder::Get() / engine::DesktopPicker::kMusicFolder});
   engine::PlayerPrefs::Open(engine::DataFolder::Get());
+  engine::HttpRequest::SetSpoolFolder(engine::DataFolder::DownloadFolder().string());
   engine::Network::SetForcedOffline(o.offline);
   engine::Random::InitState(o.seed ? *o.seed
                                    : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));

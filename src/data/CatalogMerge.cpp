@@ -44,6 +44,12 @@ std::shared_ptr<SongData> KeepProgress(SongData& saved, const SongData& fromCata
   const auto catalogTime = IsoDateTime::Parse(fromCatalog.updateTime);
   const bool catalogIsOlder = !update && savedTime && catalogTime && *catalogTime < *savedTime;
   song->beat = catalogIsOlder ? saved.beat : fromCatalog.beat;
+  // The audio goes with the beats: other audio under a time that is not newer is still
+  // other audio, and the cached copy of the old one must not play on the new beats.
+  if (!update && !catalogIsOlder && saved.urlAudio != fromCatalog.urlAudio) {
+    song->urlAudio = fromCatalog.urlAudio;
+    audioChanged = true;
+  }
   song->unlockType = saved.unlockType;
   song->unlockValue = saved.unlockValue;
   song->star = saved.star;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "data/CachedAudioOrigin.h"
 #include "gameplay/GameCore.h"
 #include "gameplay/SpectrumHelper.h"
 #include "platform/audio/AudioDecoder.h"
@@ -181,6 +182,7 @@ bool DataHelper::ForgetCachedFile(const std::string& fileName) {
     engine::Log::Write("Cache file '" + ShownName(fileName) + "' could not be removed: " + ec.message());
     return false;
   }
+  CachedAudioOrigin::Forget(fileName);
   return true;
 }
 
@@ -210,7 +212,8 @@ engine::Coroutine DataHelper::LoadingDataFromServer(CatalogDone actionOnDone) {
     answer(std::nullopt);
     co_return;
   }
-  const std::shared_ptr<engine::HttpRequest> request = engine::HttpRequest::Get(instance->data_url);
+  const std::shared_ptr<engine::HttpRequest> request =
+      engine::HttpRequest::Get(instance->data_url, instance->maxCatalogBytes);
   while (!request->isDone()) co_await engine::NextFrame();
 
   if (!request->error().empty()) {
@@ -283,7 +286,24 @@ engine::Coroutine DataHelper::GetContentOnce(ContentType type, std::string url, 
   }
   const fs::path path = engine::DataFolder::DownloadFolder() / fileName;
 
-  if (Exists(path) || url.empty()) {
+  bool cached = Exists(path);
+  if (cached && !url.empty()) {
+    // A file downloaded from another address is another song's audio, or an old one's.
+    if (const auto origin = CachedAudioOrigin::Find(fileName); origin && origin->url != url) {
+      Log::Write("Cache file '" + fileName + "' came from '" + ShownName(origin->url) + "', not '" + ShownName(url) +
+                 "': it is downloaded again");
+      std::error_code ec;
+      fs::remove(path, ec);
+      if (ec) {
+        Log::Error("Load '" + fileName + "': the old cache file could not be removed: " + ec.message());
+        Done(actionOnDone, WWWStatus::UnknowError);
+        co_return;
+      }
+      CachedAudioOrigin::Forget(fileName);
+      cached = false;
+    }
+  }
+  if (cached || url.empty()) {
     Progress(actionOnProcess, ProcessStatus::Download, 1.0f, {});
     co_await LoadFile(type, path.string(), std::move(actionOnDone), std::move(actionOnProcess));
     co_return;
@@ -375,6 +395,12 @@ engine::Coroutine DataHelper::GetContentOnce(ContentType type, std::string url, 
     Log::Error("Load '" + fileName + "' cannot be cached: " + writeError);
     co_return;
   }
+  CachedAudioOrigin origin;
+  origin.url = url;
+  origin.etag = request->etag();
+  origin.lastModified = request->lastModified();
+  origin.length = request->expectedBytes();
+  origin.Store(fileName);
   Done(actionOnDone, WWWStatus::PasserError);
 }
 
@@ -436,6 +462,7 @@ engine::Coroutine DataHelper::LoadFile(ContentType type, std::string path, Audio
   // Deleted before the callback, so a caller that retries at once downloads afresh.
   Log::Error("Load file Error -> Delete '" + path + "'");
   if (IsCacheFile(path)) {
+    CachedAudioOrigin::Forget(fs::path(path).filename().string());
     std::error_code ec;
     fs::remove(path, ec);
     if (ec) Log::Write("Load file '" + path + "' could not be deleted: " + ec.message());

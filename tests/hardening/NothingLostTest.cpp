@@ -116,5 +116,25 @@ TEST_F(NothingLost, RepeatedCodesKeepAThreeStarRunOverARelaunch) {
   EXPECT_EQ(locked[0]->unlockType, tovo::UnlockType::MONEY) << "no unlock without coins";
 }
 
+// The catalog moves a song's audio to another address without a newer update time: the
+// next play downloads it from there instead of playing the cached copy of the old one.
+TEST_F(NothingLost, AChangedAudioAddressIsFetchedAgain) {
+  int code = -1;
+  std::string output = Launch({"--autoplay", "--song", "short", "--runs", "1"}, &code);
+  ASSERT_EQ(code, 0) << output.substr(0, 3000);
+  ASSERT_EQ(server.requests("/audio/short"), 1);
+
+  tovo::GameData moved = GameRig::ShortCatalog(server.url(""), {"short"});
+  moved.tracks[0]->urlAudio = server.url("") + "/audio/short-v2";
+  server.Route("/audio/short-v2", Fault::Serve, GameRig::ShortSong(), "audio/wav");
+  server.Route("/dravel.json", Fault::Serve, moved.ToJson(), "application/json");
+  output = Launch({"--autoplay", "--song", "short", "--runs", "1"}, &code);
+  ASSERT_EQ(code, 0) << output.substr(0, 3000);
+  EXPECT_EQ(server.requests("/audio/short-v2"), 1) << output.substr(0, 3000);
+  EXPECT_EQ(server.requests("/audio/short"), 1);
+  ASSERT_FALSE(RunLines(output).empty());
+  EXPECT_EQ(RunLines(output).back()["completed"], "true");
+}
+
 }  // namespace
 }  // namespace hardening

@@ -153,6 +153,8 @@ class SavedSongUpdate : public ::testing::Test {
 // measured on, so an older catalog (the shipped copy, after the server updated the song)
 // leaves the newer beats in place; new audio is reported, so its cached copy is dropped.
 TEST_F(SavedSongUpdate, CatalogTextsWinWhenNewerOrWhenATimeDoesNotParse) {
+  // The audio always goes with the beats: a catalog whose beats are taken brings its
+  // audio address too, newer or not, and that is new audio.
   const struct {
     const char* savedTime;
     const char* catalogTime;
@@ -178,11 +180,11 @@ TEST_F(SavedSongUpdate, CatalogTextsWinWhenNewerOrWhenATimeDoesNotParse) {
     const SongData& song = Merged(&audioChanged);
     ExpectProgressKept(song);
     EXPECT_EQ(song.name, c.catalogWins ? "New name" : "Old name");
-    EXPECT_EQ(song.urlAudio, c.catalogWins ? "http://new/hit.mp3" : "http://old/hit.mp3");
+    EXPECT_EQ(song.urlAudio, c.catalogBeats ? "http://new/hit.mp3" : "http://old/hit.mp3");
     EXPECT_EQ(song.updateTime, c.catalogWins ? c.catalogTime : c.savedTime);
     ASSERT_TRUE(song.beat.has_value());
     EXPECT_EQ(song.beat->start, c.catalogBeats ? 500 : 1);
-    EXPECT_EQ(audioChanged, c.catalogWins ? std::vector<std::string>{"hit"} : std::vector<std::string>{});
+    EXPECT_EQ(audioChanged, c.catalogBeats ? std::vector<std::string>{"hit"} : std::vector<std::string>{});
   }
 }
 
