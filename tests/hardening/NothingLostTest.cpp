@@ -1,5 +1,7 @@
 // The real game binary on a data folder of its own: what lies around the game's files,
 // and a catalog that repeats codes, cost the player nothing over a relaunch.
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -134,6 +136,27 @@ TEST_F(NothingLost, AChangedAudioAddressIsFetchedAgain) {
   EXPECT_EQ(server.requests("/audio/short"), 1);
   ASSERT_FALSE(RunLines(output).empty());
   EXPECT_EQ(RunLines(output).back()["completed"], "true");
+}
+
+// A catalog of 20,000 songs, launched twice: the second launch reads back a profile of
+// them all, and its log still stays small (long lines are cut, the file is capped).
+TEST_F(NothingLost, ALaunchWithTwentyThousandSongsWritesUnderAMegabyteOfLog) {
+  std::vector<std::string> codes;
+  for (int i = 0; i < 20000; ++i) codes.push_back("song-" + std::to_string(i));
+  const std::string catalog = GameRig::ShortCatalog(server.url(""), codes).ToJson();
+  ASSERT_LT(catalog.size(), size_t{8} << 20) << "the catalog must fit the catalog limit";
+  server.Route("/dravel.json", Fault::Serve, catalog, "application/json");
+  for (int launch = 0; launch < 2; ++launch) {
+    SCOPED_TRACE(launch == 0 ? "first launch" : "relaunch");
+    int code = -1;
+    const std::string output = Launch({"--autoplay", "--song", "no-such-song"}, &code);
+    EXPECT_EQ(code, 1) << output.substr(0, 2000);
+    EXPECT_NE(output.find("Loading data from server done!"), std::string::npos) << output.substr(0, 2000);
+    const auto logBytes = fs::file_size(folder.path() / "tovo.log");
+    std::printf("20,000 songs, launch %d: %ju bytes of log\n", launch + 1, static_cast<uintmax_t>(logBytes));
+    EXPECT_LT(logBytes, 1u << 20);
+  }
+  EXPECT_EQ(Stored("song-19999").size(), 1u);
 }
 
 }  // namespace
