@@ -84,7 +84,7 @@ void RunDirector::OnDestroy() {
 void RunDirector::Start() {}
 
 void RunDirector::Fail(const std::string& message) {
-  std::printf("error: %s\n", message.c_str());
+  std::printf("%s\n", engine::Log::Shortened("error: " + message).c_str());
   std::fflush(stdout);
   engine::Log::Write("error: " + message);
   exitCode_ = 1;

@@ -85,7 +85,8 @@ TEST_F(LogFileTest, TheLimitHoldsToTheByteWhateverTheLines) {
 }
 
 // A line longer than 4 KB is cut there, on a character's boundary, and says how much
-// was left off: in the file and for the capture alike. Shorter lines pass whole.
+// was left off: in the file, for the capture and on standard output alike. Shorter
+// lines pass whole.
 TEST_F(LogFileTest, LongLinesAreCutAtFourKilobytes) {
   const std::string euro = "\u20ac";  // three bytes
   const struct {
@@ -112,6 +113,7 @@ TEST_F(LogFileTest, LongLinesAreCutAtFourKilobytes) {
     engine::Log::CloseFile();
     EXPECT_EQ(seen, c.expected);
     EXPECT_EQ(ReadAll(file()), c.expected + "\n");
+    EXPECT_EQ(engine::Log::Shortened(c.line), c.expected) << "what the game prints elsewhere";
   }
 }
 

@@ -38,6 +38,10 @@ size_t CutAt(std::string_view line) {
   return at;
 }
 
+std::string Tail(std::string_view line, size_t kept) {
+  return fmt::format("\u2026({} bytes more)", line.size() - kept);
+}
+
 void Put(std::FILE* to, std::string_view head, std::string_view tail) {
   std::fwrite(head.data(), 1, head.size(), to);
   if (!tail.empty()) std::fwrite(tail.data(), 1, tail.size(), to);
@@ -46,12 +50,18 @@ void Put(std::FILE* to, std::string_view head, std::string_view tail) {
 
 }  // namespace
 
+std::string Log::Shortened(std::string_view line) {
+  if (line.size() <= kMaxLineBytes) return std::string(line);
+  const size_t kept = CutAt(line);
+  return std::string(line.substr(0, kept)) + Tail(line, kept);
+}
+
 void Log::Write(std::string_view line) {
   std::string_view head = line;
   std::string tail;
   if (line.size() > kMaxLineBytes) {
     head = line.substr(0, CutAt(line));
-    tail = fmt::format("\u2026({} bytes more)", line.size() - head.size());
+    tail = Tail(line, head.size());
   }
   auto& s = State();
   std::lock_guard lock(s.mutex);

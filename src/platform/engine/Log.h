@@ -18,6 +18,9 @@ class Log {
   static constexpr size_t kMaxLineBytes = 4096;
 
   static void Write(std::string_view line);
+  // The line as the log writes it: cut at kMaxLineBytes with "…(N bytes more)" after.
+  // For lines the game prints elsewhere (its standard output).
+  static std::string Shortened(std::string_view line);
   static void Error(std::string_view line);  // same stream; kept apart so callers read clearly
 
   template <typename... Args>
