@@ -261,8 +261,7 @@ engine::Coroutine RunDirector::AfterGameOver() {
   int storedBest = -1, storedStar = -1;
   if (song) {
     std::string error;
-    const std::string text = engine::PlayerPrefs::GetString(UserData::kPrefsKey, "{}");
-    if (auto stored = UserData::FromJson(text, error)) {
+    if (auto stored = UserData::Stored(error)) {
       for (const auto& s : stored->songList) {
         if (s && s->code == song->code) {
           storedBest = s->bestScore;
