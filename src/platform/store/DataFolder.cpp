@@ -87,8 +87,11 @@ constexpr std::string_view kTempMark = ".tovo-part";
 }  // namespace
 
 std::filesystem::path DataFolder::TempNameFor(const std::filesystem::path& target, unsigned serial) {
-  return target.parent_path() /
-         ("." + target.filename().string() + std::string(kTempMark) + std::to_string(serial));
+  std::string name = ".";
+  name += target.filename().string();
+  name += kTempMark;
+  name += std::to_string(serial);
+  return target.parent_path() / name;
 }
 
 bool DataFolder::IsOwnTempName(const std::string& name) {
