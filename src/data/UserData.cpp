@@ -180,7 +180,7 @@ void UserData::WriteWhole() const {
 bool UserData::WriteProgress() const {
   SaveState* state = saved_.get();
   if (!state || state->owner != this || state->rows.size() != songList.size() ||
-      state->kept.size() != keptSongs.size()) {
+      state->kept.size() != keptSongs.size() || !engine::PlayerPrefs::HasKey(kPrefsKey)) {
     return false;
   }
   for (size_t i = 0; i < keptSongs.size(); ++i) {

@@ -108,6 +108,17 @@ TEST_F(UserDataProgressTest, ProgressOfAnotherDocumentIsLeftOut) {
   EXPECT_TRUE(LoggedStartingWith("UserData Load: the progress saved since the last whole save is not used"));
 }
 
+// A document gone from the store (a fresh store after a damaged one) is written whole
+// again: progress alone would have nothing to lie on.
+TEST_F(UserDataProgressTest, ADocumentGoneFromTheStoreIsWrittenWhole) {
+  UserData profile = Written();
+  PlayerPrefs::DeleteKey(UserData::kPrefsKey);
+  profile.songList[0]->star = 3;
+  profile.Save();
+  EXPECT_FALSE(PlayerPrefs::HasKey(UserData::kProgressKey));
+  EXPECT_EQ(UserData::Load().songList[0]->star, 3);
+}
+
 // A copy of the profile has not written anything: its first save is whole.
 TEST_F(UserDataProgressTest, ACopysFirstSaveIsWhole) {
   UserData profile = Written();
