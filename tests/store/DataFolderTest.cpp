@@ -118,6 +118,7 @@ TEST(DataFolderLeftoversTest, OnlyTheGamesOwnHalfWrittenFilesGo) {
   } files[] = {
       {".neon-drive.mp3.tovo-part3", true},
       {"music/.ab12.beats.json.tovo-part0", true},
+      {"music/.import.tovo-part7", true},
       {".neon-drive.mp3.tovo-part", true},
       {"neon-drive.mp3", false},
       {"notes.part", false},
@@ -131,7 +132,7 @@ TEST(DataFolderLeftoversTest, OnlyTheGamesOwnHalfWrittenFilesGo) {
       {"prefs.db", false},
   };
   for (const auto& f : files) std::ofstream(dir / f.path) << "x";
-  EXPECT_EQ(engine::DataFolder::RemoveLeftovers({engine::DataFolder::DownloadFolder(), dir / "music"}), 3);
+  EXPECT_EQ(engine::DataFolder::RemoveLeftovers({engine::DataFolder::DownloadFolder(), dir / "music"}), 4);
   for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(dir / f.path), !f.leftover) << f.path;
 }
 
