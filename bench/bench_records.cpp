@@ -1,5 +1,7 @@
 // Profile load and save with a 1,000-song list, against plain JSON parse and write of
 // the same document measured in the same run. Load and Save should stay under 5 ms.
+// Then the save at a game over with 20,000 songs (a run's stars, best score and coins),
+// against writing the same profile whole and against the 16.7 ms frame: under 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -23,13 +25,14 @@ namespace {
 using tovo::UserData;
 
 constexpr int kSongs = 1000;
+constexpr int kManySongs = 20000;
 
 // A catalog song carries about 400 beat ticks (three minutes at 130 BPM).
-UserData MakeProfile(int ticksPerSong) {
+UserData MakeProfile(int ticksPerSong, int songs = kSongs) {
   UserData profile;
   profile.playCount = 12;
   profile.money = 340;
-  for (int i = 0; i < kSongs; ++i) {
+  for (int i = 0; i < songs; ++i) {
     auto song = std::make_shared<tovo::SongData>();
     song->id = i;
     song->code = "song_" + std::to_string(i);
@@ -123,6 +126,45 @@ void BM_Merge(benchmark::State& state) {
   }
 }
 
+// A game over: one song's stars and best score and the coins change, then the save.
+void BM_SaveAtGameOver(benchmark::State& state) {
+  Store store(true);
+  UserData profile = MakeProfile(static_cast<int>(state.range(0)), kManySongs);
+  profile.Save();
+  int run = 0;
+  for (auto _ : state) {
+    auto& song = profile.songList[static_cast<size_t>(run * 7919 % kManySongs)];
+    song->star = run % 4;
+    song->bestScore = run;
+    profile.money += 1;
+    ++run;
+    profile.Save();
+  }
+  if (!store.Persistent()) state.SkipWithError("the on-disk store fell back to memory");
+}
+
+// The same game over when the list changed as well, so the whole document is written.
+void BM_SaveWhole(benchmark::State& state) {
+  Store store(true);
+  UserData profile = MakeProfile(static_cast<int>(state.range(0)), kManySongs);
+  profile.Save();
+  int run = 0;
+  for (auto _ : state) {
+    auto& song = profile.songList[static_cast<size_t>(run * 7919 % kManySongs)];
+    song = std::make_shared<tovo::SongData>(*song);
+    song->star = run % 4;
+    profile.money += 1;
+    ++run;
+    profile.Save();
+  }
+  if (!store.Persistent()) state.SkipWithError("the on-disk store fell back to memory");
+}
+
+void ManySongArgs(benchmark::internal::Benchmark* b) {
+  for (int ticks : {0, 9}) b->Args({ticks});
+  b->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+}
+
 void Args(benchmark::internal::Benchmark* b, bool withStore) {
   for (int ticks : {0, 400}) {
     if (withStore) {
@@ -140,6 +182,8 @@ BENCHMARK(BM_ReferenceDump)->Apply([](auto* b) { Args(b, false); });
 BENCHMARK(BM_Load)->Apply([](auto* b) { Args(b, true); });
 BENCHMARK(BM_Save)->Apply([](auto* b) { Args(b, true); });
 BENCHMARK(BM_Merge)->Apply([](auto* b) { Args(b, false); });
+BENCHMARK(BM_SaveAtGameOver)->Apply(ManySongArgs);
+BENCHMARK(BM_SaveWhole)->Apply(ManySongArgs);
 
 // Keeps every median so the summary can print each one against its reference.
 void PrintRatio(const MedianReporter& r, const std::string& name, const std::string& reference) {
@@ -165,6 +209,14 @@ int main(int argc, char** argv) {
       PrintRatio(reporter, "BM_Save/" + t + "/" + disk, "BM_ReferenceDump/" + t);
     }
     PrintRatio(reporter, "BM_Merge/" + t, "BM_ReferenceParse/" + t);
+  }
+  std::printf("\nThe save at a game over with 20,000 songs on disk (args: ticks per song), against the\n"
+              "whole write of the same profile and the 16.7 ms frame:\n");
+  reporter.medians["frame"] = 1000.0 / 60.0;
+  for (const char* ticks : {"0", "9"}) {
+    const std::string t = ticks;
+    PrintRatio(reporter, "BM_SaveAtGameOver/" + t, "BM_SaveWhole/" + t);
+    PrintRatio(reporter, "BM_SaveAtGameOver/" + t, "frame");
   }
   benchmark::Shutdown();
   return 0;

@@ -32,6 +32,8 @@
 #include "platform/render/SdlRenderer.h"
 #include "platform/render/Window.h"
 #include "platform/render/WorldRenderer.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/plugin/DesktopPicker.h"
 #include "platform/store/DataFolder.h"
 #include "platform/store/PlayerPrefs.h"
 #include "platform/ui/UICanvas.h"
@@ -84,12 +86,14 @@ int GameApp::Run() {
     engine::Log::Write("Cache folder " + engine::DataFolder::Cache().string() + "; log folder " +
                        engine::DataFolder::State().string());
   }
-  engine::DataFolder::RemoveLeftovers();
+  engine::DataFolder::RemoveLeftovers(
+      {engine::DataFolder::DownloadFolder(), engine::DataFolder::Get() / engine::DesktopPicker::kMusicFolder});
   engine::DataFolder::MoveCachedSongs();
   BundledContent::SetFolder(BundledContent::BesideBinary());
   engine::Log::Write(BundledContent::Folder().empty() ? std::string("No bundled songs beside the game")
                                                       : "Bundled songs in " + BundledContent::Folder().string());
   engine::PlayerPrefs::Open(engine::DataFolder::Get());
+  engine::HttpRequest::SetSpoolFolder(engine::DataFolder::DownloadFolder().string());
   engine::Network::SetForcedOffline(o.offline);
   engine::Random::InitState(o.seed ? *o.seed
                                    : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));

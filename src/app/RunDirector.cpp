@@ -84,7 +84,7 @@ void RunDirector::OnDestroy() {
 void RunDirector::Start() {}
 
 void RunDirector::Fail(const std::string& message) {
-  std::printf("error: %s\n", message.c_str());
+  std::printf("%s\n", engine::Log::Shortened("error: " + message).c_str());
   std::fflush(stdout);
   engine::Log::Write("error: " + message);
   exitCode_ = 1;
@@ -261,8 +261,7 @@ engine::Coroutine RunDirector::AfterGameOver() {
   int storedBest = -1, storedStar = -1;
   if (song) {
     std::string error;
-    const std::string text = engine::PlayerPrefs::GetString(UserData::kPrefsKey, "{}");
-    if (auto stored = UserData::FromJson(text, error)) {
+    if (auto stored = UserData::Stored(error)) {
       for (const auto& s : stored->songList) {
         if (s && s->code == song->code) {
           storedBest = s->bestScore;

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/store/DataFolder.h"
+
 namespace tovo {
 
 std::filesystem::path BeatsFile::PathFor(const std::filesystem::path& folder, const std::string& contentKey) {
@@ -72,8 +74,7 @@ bool BeatsFile::Write(const std::filesystem::path& path, const BeatTrack& track,
   const std::string text = doc.dump();
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  std::filesystem::path temp = path;
-  temp += ".part";
+  const std::filesystem::path temp = engine::DataFolder::TempNameFor(path, 0);
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -10,6 +10,7 @@
 
 #include "data/IsoDateTime.h"
 #include "data/Saturating.h"
+#include "platform/engine/Log.h"
 
 namespace tovo {
 namespace {
@@ -43,6 +44,12 @@ std::shared_ptr<SongData> KeepProgress(SongData& saved, const SongData& fromCata
   const auto catalogTime = IsoDateTime::Parse(fromCatalog.updateTime);
   const bool catalogIsOlder = !update && savedTime && catalogTime && *catalogTime < *savedTime;
   song->beat = catalogIsOlder ? saved.beat : fromCatalog.beat;
+  // The audio goes with the beats: other audio under a time that is not newer is still
+  // other audio, and the cached copy of the old one must not play on the new beats.
+  if (!update && !catalogIsOlder && saved.urlAudio != fromCatalog.urlAudio) {
+    song->urlAudio = fromCatalog.urlAudio;
+    audioChanged = true;
+  }
   song->unlockType = saved.unlockType;
   song->unlockValue = saved.unlockValue;
   song->star = saved.star;
@@ -109,13 +116,53 @@ bool CatalogMerge::Merge(UserData& profile, const GameData& catalog, CatalogSour
   }
   std::stable_sort(tracks.begin(), tracks.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
 
-  // The first saved song of each code, found without a scan per catalog song; then the
-  // songs set aside when they left the catalog.
-  std::unordered_map<std::string_view, SongData*> savedByCode;
+  // The saved songs of each code, in list order, then those set aside when they left the
+  // catalog: found without a scan per catalog song.
+  std::unordered_map<std::string_view, std::vector<SongData*>> savedByCode;
   savedByCode.reserve(saved.size() + profile.keptSongs.size());
-  for (const auto& song : saved) savedByCode.emplace(song->code, song.get());
+  for (const auto& song : saved) savedByCode[song->code].push_back(song.get());
   for (const auto& song : profile.keptSongs) {
-    if (song && !song->code.empty()) savedByCode.emplace(song->code, song.get());
+    if (song && !song->code.empty()) savedByCode[song->code].push_back(song.get());
+  }
+
+  // One row per code: the player's progress, unlock and purchase belong to one row and
+  // never pass to another. A code the catalog repeats keeps the row whose id the saved
+  // song has (the first saved row of that code whose id the catalog still lists), else
+  // its first row; the others are left out.
+  std::unordered_map<std::string_view, std::vector<const SongData*>> rowsByCode;
+  rowsByCode.reserve(tracks.size());
+  for (const auto& track : tracks) rowsByCode[track->code].push_back(track.get());
+  std::unordered_map<std::string_view, std::pair<const SongData*, SongData*>> chosen;
+  chosen.reserve(rowsByCode.size());
+  for (const auto& [code, rows] : rowsByCode) {
+    std::pair<const SongData*, SongData*> pick{rows.front(), nullptr};
+    if (const auto mine = savedByCode.find(code); mine != savedByCode.end()) {
+      pick.second = mine->second.front();
+      bool found = false;
+      for (SongData* own : mine->second) {
+        for (const SongData* row : rows) {
+          if (row->id == own->id) {
+            pick = {row, own};
+            found = true;
+            break;
+          }
+        }
+        if (found) break;
+      }
+    }
+    chosen.emplace(code, pick);
+  }
+  {
+    SongData::List unique;
+    unique.reserve(tracks.size());
+    for (const auto& track : tracks) {
+      if (chosen.at(track->code).first == track.get()) {
+        unique.push_back(track);
+      } else {
+        engine::Log::Write("Catalog: duplicate code '" + track->code + "' ignored");
+      }
+    }
+    tracks = std::move(unique);
   }
 
   SongData::List merged;
@@ -124,9 +171,9 @@ bool CatalogMerge::Merge(UserData& profile, const GameData& catalog, CatalogSour
   int price = 0;
   for (std::size_t i = 0; i < tracks.size(); ++i) {
     const SongData& fromCatalog = *tracks[i];
-    if (auto mine = savedByCode.find(fromCatalog.code); mine != savedByCode.end()) {
+    if (SongData* mine = chosen.at(fromCatalog.code).second) {
       bool changed = false;
-      merged.push_back(KeepProgress(*mine->second, fromCatalog, changed));
+      merged.push_back(KeepProgress(*mine, fromCatalog, changed));
       if (changed && audioChanged) audioChanged->push_back(fromCatalog.code);
     } else {
       merged.push_back(NewToPlayer(fromCatalog, i, price));

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "data/CachedAudioOrigin.h"
 #include "gameplay/GameCore.h"
 #include "gameplay/SpectrumHelper.h"
 #include "platform/audio/AudioDecoder.h"
@@ -47,7 +48,7 @@ constexpr double kRetryPauseSeconds = 1.0;
 constexpr float kOpenTimeOut = 3.0f;
 constexpr int kTempNameTries = 100;
 // NAME_MAX of the file systems the game runs on, less room for the temporary file's
-// ".name.partN" while it is written.
+// ".name.tovo-partN" while it is written (a serial of up to five digits).
 constexpr size_t kMaxFileNameBytes = 255 - 16;
 
 void Done(const DataHelper::AudioDone& done, WWWStatus status, std::shared_ptr<AudioClip> clip = nullptr) {
@@ -96,11 +97,11 @@ bool IsPlainFile(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
-// A cache file is one whose directory entry lies directly in the cache folder; a song the
-// player picked lives elsewhere (or in a folder of its own) and is never deleted.
+// A cache file is one whose directory entry lies directly in the download folder; a song
+// the player picked lives elsewhere (or in a folder of its own) and is never deleted.
 bool IsCacheFile(const fs::path& path) {
   std::error_code ec;
-  const fs::path folder = fs::canonical(engine::DataFolder::Cache(), ec);
+  const fs::path folder = fs::canonical(engine::DataFolder::DownloadFolder(), ec);
   if (ec) return false;
   const fs::path parent = fs::canonical(path.parent_path(), ec);
   return !ec && parent == folder;
@@ -121,7 +122,7 @@ std::FILE* CreateTempNextTo(const fs::path& path, fs::path& tempPath) {
   static std::atomic<unsigned> counter{0};
   for (int i = 0; i < kTempNameTries; ++i) {
     const unsigned n = counter.fetch_add(1, std::memory_order_relaxed);
-    tempPath = path.parent_path() / ("." + path.filename().string() + ".part" + std::to_string(n));
+    tempPath = engine::DataFolder::TempNameFor(path, n);
     if (std::FILE* file = std::fopen(tempPath.string().c_str(), "wbx")) return file;
     if (errno != EEXIST) break;
   }
@@ -175,12 +176,13 @@ bool DataHelper::ForgetCachedFile(const std::string& fileName) {
     engine::Log::Write("Cache file '" + ShownName(fileName) + "' refused: " + why);
     return false;
   }
-  const fs::path path = engine::DataFolder::Cache() / fileName;
+  const fs::path path = engine::DataFolder::DownloadFolder() / fileName;
   std::error_code ec;
   if (!fs::remove(path, ec) && ec) {
     engine::Log::Write("Cache file '" + ShownName(fileName) + "' could not be removed: " + ec.message());
     return false;
   }
+  CachedAudioOrigin::Forget(fileName);
   return true;
 }
 
@@ -210,7 +212,8 @@ engine::Coroutine DataHelper::LoadingDataFromServer(CatalogDone actionOnDone) {
     answer(std::nullopt);
     co_return;
   }
-  const std::shared_ptr<engine::HttpRequest> request = engine::HttpRequest::Get(instance->data_url);
+  const std::shared_ptr<engine::HttpRequest> request =
+      engine::HttpRequest::Get(instance->data_url, instance->maxCatalogBytes);
   while (!request->isDone()) co_await engine::NextFrame();
 
   if (!request->error().empty()) {
@@ -281,9 +284,26 @@ engine::Coroutine DataHelper::GetContentOnce(ContentType type, std::string url, 
     Done(actionOnDone, WWWStatus::BadFileName);
     co_return;
   }
-  const fs::path path = engine::DataFolder::Cache() / fileName;
+  const fs::path path = engine::DataFolder::DownloadFolder() / fileName;
 
-  if (Exists(path) || url.empty()) {
+  bool cached = Exists(path);
+  if (cached && !url.empty()) {
+    // A file downloaded from another address is another song's audio, or an old one's.
+    if (const auto origin = CachedAudioOrigin::Find(fileName); origin && origin->url != url) {
+      Log::Write("Cache file '" + fileName + "' came from '" + ShownName(origin->url) + "', not '" + ShownName(url) +
+                 "': it is downloaded again");
+      std::error_code ec;
+      fs::remove(path, ec);
+      if (ec) {
+        Log::Error("Load '" + fileName + "': the old cache file could not be removed: " + ec.message());
+        Done(actionOnDone, WWWStatus::UnknowError);
+        co_return;
+      }
+      CachedAudioOrigin::Forget(fileName);
+      cached = false;
+    }
+  }
+  if (cached || url.empty()) {
     Progress(actionOnProcess, ProcessStatus::Download, 1.0f, {});
     co_await LoadFile(type, path.string(), std::move(actionOnDone), std::move(actionOnProcess));
     co_return;
@@ -375,6 +395,12 @@ engine::Coroutine DataHelper::GetContentOnce(ContentType type, std::string url, 
     Log::Error("Load '" + fileName + "' cannot be cached: " + writeError);
     co_return;
   }
+  CachedAudioOrigin origin;
+  origin.url = url;
+  origin.etag = request->etag();
+  origin.lastModified = request->lastModified();
+  origin.length = request->expectedBytes();
+  origin.Store(fileName);
   Done(actionOnDone, WWWStatus::PasserError);
 }
 
@@ -436,6 +462,7 @@ engine::Coroutine DataHelper::LoadFile(ContentType type, std::string path, Audio
   // Deleted before the callback, so a caller that retries at once downloads afresh.
   Log::Error("Load file Error -> Delete '" + path + "'");
   if (IsCacheFile(path)) {
+    CachedAudioOrigin::Forget(fs::path(path).filename().string());
     std::error_code ec;
     fs::remove(path, ec);
     if (ec) Log::Write("Load file '" + path + "' could not be deleted: " + ec.message());

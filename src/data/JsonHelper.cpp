@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/BeatData.h"
+#include "data/JsonTextRepair.h"
 #include "data/SongData.h"
 #include "platform/engine/Log.h"
 
@@ -18,9 +19,18 @@ const char* TypeName<SongData>() { return "SongData"; }
 template <>
 const char* TypeName<BeatData>() { return "BeatData"; }
 
+// A character that is not text (a bad byte, a lone surrogate) becomes U+FFFD instead of
+// failing the whole document: one song's damaged name costs only that character.
 bool ParseText(const std::string& text, nlohmann::json& out, std::string& error) {
   try {
-    out = nlohmann::json::parse(text);
+    std::string mended;
+    if (const size_t repairs = JsonTextRepair::Repair(text, mended); repairs > 0) {
+      engine::Log::Write("JSON text: " + std::to_string(repairs) +
+                         " character(s) that were not valid text replaced by U+FFFD");
+      out = nlohmann::json::parse(mended);
+    } else {
+      out = nlohmann::json::parse(text);
+    }
     return true;
   } catch (const std::exception& e) {
     error = e.what();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -96,7 +97,99 @@ std::string KeepUnreadable(const std::string& text) {
   return {};
 }
 
+// Which document a progress record belongs to: its length and 64-bit FNV-1a, in hex.
+std::string Fingerprint(const std::string& text) {
+  uint64_t hash = 1469598103934665603ULL;
+  for (const unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ULL;
+  }
+  return fmt::format("{}:{:016x}", text.size(), hash);
+}
+
+// More songs than this changed since the whole write: writing it whole again is as cheap.
+constexpr size_t kMostProgressRows = 512;
+
+// Lays the progress record over a profile parsed from `document`. False (with `why`)
+// when the record does not read or belongs to another document; nothing is applied then.
+bool ApplyProgress(UserData& profile, const std::string& document, const std::string& progress, std::string& why) {
+  nlohmann::json record;
+  if (!JsonHelper::ParseObject(progress, record, why)) return false;
+  const auto base = record.find("base");
+  if (base == record.end() || !base->is_string() || base->get<std::string>() != Fingerprint(document)) {
+    why = "it belongs to another profile document";
+    return false;
+  }
+  JsonFields::ReadInt(record, "playCount", profile.playCount);
+  JsonFields::ReadInt(record, "money", profile.money);
+  profile.playCount = std::max(profile.playCount, 0);
+  profile.money = std::max(profile.money, 0);
+  const auto songs = record.find("songs");
+  if (songs == record.end() || !songs->is_array()) return true;
+  for (const auto& row : *songs) {
+    if (!row.is_object()) continue;
+    const auto code = row.find("code");
+    if (code == row.end() || !code->is_string()) continue;
+    int index = -1;
+    JsonFields::ReadInt(row, "i", index);
+    std::shared_ptr<SongData> song;
+    if (index >= 0 && static_cast<size_t>(index) < profile.songList.size() && profile.songList[index] &&
+        profile.songList[index]->code == code->get_ref<const std::string&>()) {
+      song = profile.songList[index];
+    }
+    if (!song) continue;
+    JsonFields::ReadInt(row, "star", song->star);
+    JsonFields::ReadInt(row, "bestScore", song->bestScore);
+    JsonFields::ReadInt(row, "unlockValue", song->unlockValue);
+    int lock = static_cast<int>(song->unlockType);
+    JsonFields::ReadInt(row, "unlockType", lock);
+    if (lock >= 0 && lock <= 2) song->unlockType = static_cast<UnlockType>(lock);
+    // Held to their range as the profile's own values are when read.
+    song->star = std::clamp(song->star, 0, SongData::kMaxStars);
+    song->bestScore = std::max(song->bestScore, 0);
+    song->unlockValue = std::max(song->unlockValue, 0);
+    if (auto mark = row.find("isMusicBackground"); mark != row.end() && mark->is_boolean()) {
+      song->isMusicBackground = mark->get<bool>();
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+struct UserData::SaveState {
+  struct Row {
+    const SongData* song = nullptr;
+    int id = 0;
+    bool isLocal = false;
+    int star = 0;
+    int bestScore = 0;
+    UnlockType unlockType = UnlockType::NONE;
+    int unlockValue = 0;
+    bool isMusicBackground = false;
+  };
+  const UserData* owner = nullptr;
+  std::string base;  // Fingerprint() of the document written whole
+  std::vector<Row> rows;
+  std::vector<const SongData*> kept;
+  std::unordered_set<size_t> progressed;  // rows whose progress is in the record
+};
+
+std::optional<UserData> UserData::FromStore(const std::string& document, const std::string& progress,
+                                            std::string& error) {
+  std::optional<UserData> profile = FromJson(document, error);
+  if (!profile || progress.empty()) return profile;
+  std::string why;
+  if (!ApplyProgress(*profile, document, progress, why)) {
+    engine::Log::Write("UserData: the progress saved since the last whole save is not used: " + why);
+  }
+  return profile;
+}
+
+std::optional<UserData> UserData::Stored(std::string& error) {
+  return FromStore(engine::PlayerPrefs::GetString(kPrefsKey, "{}"), engine::PlayerPrefs::GetString(kProgressKey),
+                   error);
+}
 
 UserData UserData::Load(std::string* keptCopy) {
   if (keptCopy) keptCopy->clear();
@@ -108,6 +201,12 @@ UserData UserData::Load(std::string* keptCopy) {
   bool hasSongList = true;
   std::optional<UserData> loaded = ParseProfile(text, error, hasSongList);
   if (loaded) {
+    if (const std::string progress = engine::PlayerPrefs::GetString(kProgressKey); !progress.empty()) {
+      std::string why;
+      if (!ApplyProgress(*loaded, text, progress, why)) {
+        engine::Log::Write("UserData Load: the progress saved since the last whole save is not used: " + why);
+      }
+    }
     loaded->playCount = SaturatingAdd(loaded->playCount, 1);
   } else {
     // C++ exceptions carry no stack text; the line keeps its trailing space with none.
@@ -126,7 +225,89 @@ void UserData::Save() const {
   engine::PlayerPrefs::Save();
 }
 
-void UserData::Write() const { engine::PlayerPrefs::SetString(kPrefsKey, ToJson()); }
+void UserData::Write() const {
+  if (!WriteProgress()) WriteWhole();
+}
+
+void UserData::WriteWhole() const {
+  const std::string text = ToJson();
+  engine::PlayerPrefs::SetString(kPrefsKey, text);
+  engine::PlayerPrefs::DeleteKey(kProgressKey);
+  auto state = std::make_shared<SaveState>();
+  state->owner = this;
+  state->base = Fingerprint(text);
+  state->rows.reserve(songList.size());
+  for (const auto& song : songList) {
+    SaveState::Row row;
+    if (song) {
+      row = {song.get(), song->id, song->isLocal, song->star, song->bestScore, song->unlockType, song->unlockValue,
+             song->isMusicBackground};
+    }
+    state->rows.push_back(row);
+  }
+  state->kept.reserve(keptSongs.size());
+  for (const auto& song : keptSongs) state->kept.push_back(song.get());
+  saved_ = std::move(state);
+}
+
+// Only the songs' progress may have changed since the whole write: the same rows (by
+// identity) in the same order, the same songs set aside. Anything else is written whole.
+bool UserData::WriteProgress() const {
+  SaveState* state = saved_.get();
+  if (!state || state->owner != this || state->rows.size() != songList.size() ||
+      state->kept.size() != keptSongs.size() || !engine::PlayerPrefs::HasKey(kPrefsKey)) {
+    return false;
+  }
+  for (size_t i = 0; i < keptSongs.size(); ++i) {
+    if (state->kept[i] != keptSongs[i].get()) return false;
+  }
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < songList.size(); ++i) {
+    const SongData* song = songList[i].get();
+    SaveState::Row& row = state->rows[i];
+    if (song != row.song) return false;
+    if (!song) continue;
+    if (song->id != row.id || song->isLocal != row.isLocal) return false;
+    if (song->star != row.star || song->bestScore != row.bestScore || song->unlockType != row.unlockType ||
+        song->unlockValue != row.unlockValue || song->isMusicBackground != row.isMusicBackground) {
+      changed.push_back(i);
+    }
+  }
+  for (size_t i : changed) state->progressed.insert(i);
+  if (state->progressed.size() > kMostProgressRows) return false;
+
+  nlohmann::ordered_json record = nlohmann::ordered_json::object();
+  record["base"] = state->base;
+  record["playCount"] = playCount;
+  record["money"] = money;
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  std::vector<size_t> order(state->progressed.begin(), state->progressed.end());
+  std::sort(order.begin(), order.end());
+  for (size_t i : order) {
+    const SongData& song = *songList[i];
+    nlohmann::ordered_json row = nlohmann::ordered_json::object();
+    row["i"] = i;
+    row["code"] = song.code;
+    row["star"] = song.star;
+    row["bestScore"] = song.bestScore;
+    row["unlockType"] = static_cast<int>(song.unlockType);
+    row["unlockValue"] = song.unlockValue;
+    row["isMusicBackground"] = song.isMusicBackground;
+    rows.push_back(std::move(row));
+  }
+  record["songs"] = std::move(rows);
+  engine::PlayerPrefs::SetString(kProgressKey, JsonHelper::Dump(record));
+  for (size_t i : changed) {
+    const SongData& song = *songList[i];
+    SaveState::Row& row = state->rows[i];
+    row.star = song.star;
+    row.bestScore = song.bestScore;
+    row.unlockType = song.unlockType;
+    row.unlockValue = song.unlockValue;
+    row.isMusicBackground = song.isMusicBackground;
+  }
+  return true;
+}
 
 void UserData::Clear() {
   playCount = 0;

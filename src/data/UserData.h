@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/SongData.h"
 
@@ -13,6 +16,10 @@ struct UserData {
   static constexpr const char* kPrefsKey = "userData";
   // What the player is told once when the stored profile could not be read.
   static constexpr const char* kKeptCopyMessage = "Your saved progress could not be read; a copy was kept";
+  // The progress saved since the document was last written whole: coins, launches and
+  // the few songs whose stars, best score, lock or menu-music mark changed. A save in
+  // play writes only this; the next whole write folds it in and removes it.
+  static constexpr const char* kProgressKey = "userDataProgress";
 
   int playCount = 0;  // successful loads, that is launches
   int money = 0;
@@ -32,7 +39,9 @@ struct UserData {
   void Save() const;
   // Writes the profile into the store without flushing it: the caller's next
   // PlayerPrefs::Save() makes it durable in the same transaction as whatever else the
-  // caller wrote (a reward's coins with the claim they use up).
+  // caller wrote (a reward's coins with the claim they use up). When only progress
+  // changed since this profile last wrote the whole document (the same rows, in the same
+  // order), only that progress is written.
   void Write() const;
   // playCount 0, money 0, a new empty songList; then Save().
   void Clear();
@@ -41,6 +50,21 @@ struct UserData {
   // nullopt when the text is not a JSON object; `error` then says why. Wrong-typed
   // members keep the new-profile values.
   static std::optional<UserData> FromJson(const std::string& text, std::string& error);
+  // The profile as the store holds it: the document with the progress saved since laid
+  // over it. Progress that belongs to another document (written since by other means)
+  // is left out with a log line.
+  static std::optional<UserData> FromStore(const std::string& document, const std::string& progress,
+                                           std::string& error);
+  // FromStore() of what the preference store holds now.
+  static std::optional<UserData> Stored(std::string& error);
+
+ private:
+  struct SaveState;
+  // What the last whole write held, so the next write can tell what changed. Copies of a
+  // profile do not share it: a copy's first write is whole.
+  mutable std::shared_ptr<SaveState> saved_;
+  bool WriteProgress() const;
+  void WriteWhole() const;
 };
 
 }  // namespace tovo

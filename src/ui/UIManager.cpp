@@ -97,6 +97,7 @@ void UIManager::SaveProgress() {
 namespace {
 
 constexpr const char* kInitKey = "INIT";
+constexpr const char* kOutOfRoomText = "Progress cannot be saved: the disk is full";
 
 // The state machine's one-second transitions run on real time and are never cancelled.
 void After(float seconds, engine::SmallFunction<void()> fn) { engine::Tweens::DelayedCall(seconds, std::move(fn), true); }
@@ -118,6 +119,14 @@ void UIManager::Start() {
 }
 
 void UIManager::Update() {
+  // Told once while the disk stays full; the changes wait in memory for the next save
+  // that finds room (every save point tries, and so does the way out).
+  const bool outOfRoom = engine::PlayerPrefs::OutOfRoom();
+  if (outOfRoom && !toldOutOfRoom_) {
+    engine::Log::Write(kOutOfRoomText);
+    UIToast::Log(kOutOfRoomText, 5);
+  }
+  toldOutOfRoom_ = outOfRoom;
   if (!engine::Input::GetKeyDown(engine::Key::Escape)) return;
   if (CloseTopLayer()) return;
   // Only the bare menu asks; nothing here quits without the player's answer.

@@ -124,6 +124,7 @@ class UIManager : public engine::Behaviour {
   bool toldCannotSave_ = false;
   // Where this launch kept a stored profile that could not be read; told once, then cleared.
   std::string keptProfileCopy_;
+  bool toldOutOfRoom_ = false;
   bool firstLaunch_ = false;
   engine::Coroutine PlayMusicRoutine(std::shared_ptr<SongData> song);
   // The beat ticks an own song's level is built from, or none when it plays on its tempo.

@@ -68,4 +68,53 @@ TEST_F(LogFileTest, ALaunchWritesNoMoreThanTheLimit) {
   EXPECT_NE(ReadAll(file()).find("the rest goes to stderr only"), std::string::npos);
 }
 
+// However large the lines, the file of a launch never holds a byte more than its limit,
+// and it still says why it stopped.
+TEST_F(LogFileTest, TheLimitHoldsToTheByteWhateverTheLines) {
+  const size_t limits[] = {1000, 5000, 20000};
+  for (size_t limit : limits) {
+    SCOPED_TRACE(limit);
+    fs::remove(file());
+    engine::Log::SetFileLimit(limit);
+    ASSERT_TRUE(engine::Log::OpenFile(file().string()));
+    for (int i = 0; i < 50; ++i) engine::Log::Write(std::string(100 + i * 97, 'x'));
+    engine::Log::CloseFile();
+    EXPECT_LE(fs::file_size(file()), limit);
+    EXPECT_NE(ReadAll(file()).find("the rest goes to stderr only"), std::string::npos);
+  }
+}
+
+// A line longer than 4 KB is cut there, on a character's boundary, and says how much
+// was left off: in the file, for the capture and on standard output alike. Shorter
+// lines pass whole.
+TEST_F(LogFileTest, LongLinesAreCutAtFourKilobytes) {
+  const std::string euro = "\u20ac";  // three bytes
+  const struct {
+    const char* name;
+    std::string line;
+    std::string expected;
+  } cases[] = {
+      {"short", "UserData Load: {}", "UserData Load: {}"},
+      {"exactly the limit", std::string(4096, 'a'), std::string(4096, 'a')},
+      {"one byte over", std::string(4097, 'a'), std::string(4096, 'a') + "\u2026(1 bytes more)"},
+      {"a profile", "UserData Load: " + std::string(40000, 'p'),
+       "UserData Load: " + std::string(4096 - 15, 'p') + "\u2026(35919 bytes more)"},
+      {"a character across the cut", std::string(4095, 'a') + euro + "b",
+       std::string(4095, 'a') + "\u2026(4 bytes more)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file());
+    ASSERT_TRUE(engine::Log::OpenFile(file().string()));
+    std::string seen;
+    engine::Log::SetSink([&seen](std::string_view line) { seen = std::string(line); });
+    engine::Log::Write(c.line);
+    engine::Log::SetSink(nullptr);
+    engine::Log::CloseFile();
+    EXPECT_EQ(seen, c.expected);
+    EXPECT_EQ(ReadAll(file()), c.expected + "\n");
+    EXPECT_EQ(engine::Log::Shortened(c.line), c.expected) << "what the game prints elsewhere";
+  }
+}
+
 }  // namespace

@@ -444,7 +444,7 @@ std::optional<double> GameHarness::LoggedAt(std::string_view line) const {
 
 tovo::UserData GameHarness::Stored() const {
   std::string error;
-  auto d = tovo::UserData::FromJson(engine::PlayerPrefs::GetString(tovo::UserData::kPrefsKey), error);
+  auto d = tovo::UserData::Stored(error);
   return d ? *d : tovo::UserData{};
 }
 
@@ -470,8 +470,11 @@ std::map<std::string, std::string> GameHarness::Durable() const {
 tovo::UserData GameHarness::DurableProfile() const {
   const auto values = Durable();
   const auto it = values.find(tovo::UserData::kPrefsKey);
+  const auto progress = values.find(tovo::UserData::kProgressKey);
   std::string error;
-  auto d = it == values.end() ? std::nullopt : tovo::UserData::FromJson(it->second, error);
+  auto d = it == values.end() ? std::nullopt
+                              : tovo::UserData::FromStore(it->second, progress == values.end() ? "" : progress->second,
+                                                          error);
   return d ? *d : tovo::UserData{};
 }
 

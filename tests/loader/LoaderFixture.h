@@ -26,6 +26,7 @@
 #include "platform/net/NetPacing.h"
 #include "platform/net/Network.h"
 #include "platform/store/DataFolder.h"
+#include "platform/store/PlayerPrefs.h"
 #include "support/LoopbackServer.h"
 
 namespace loadertest {
@@ -117,6 +118,8 @@ class LoaderTest : public ::testing::Test {
     fs::create_directories(root_ / "data");
     engine::DataFolder::Set(root_ / "data");
     data = fs::canonical(root_ / "data");
+    // What an earlier test stored (where its cache files came from) is not this one's.
+    engine::PlayerPrefs::OpenInMemory();
     engine::Log::SetEcho(false);
     engine::Log::SetSink([this](std::string_view line) {
       std::lock_guard lock(logMutex_);

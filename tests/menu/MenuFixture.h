@@ -180,7 +180,7 @@ class MenuFixture : public ::testing::Test {
   // The profile as stored.
   tovo::UserData Saved() const {
     std::string error;
-    auto d = tovo::UserData::FromJson(engine::PlayerPrefs::GetString(tovo::UserData::kPrefsKey), error);
+    auto d = tovo::UserData::Stored(error);
     return d ? *d : tovo::UserData{};
   }
   static std::shared_ptr<SongData> SavedRow(const tovo::UserData& d, int id) {

@@ -1,11 +1,14 @@
 #include "data/CatalogMerge.h"
 
+#include "platform/engine/Log.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovo {
@@ -150,6 +153,8 @@ class SavedSongUpdate : public ::testing::Test {
 // measured on, so an older catalog (the shipped copy, after the server updated the song)
 // leaves the newer beats in place; new audio is reported, so its cached copy is dropped.
 TEST_F(SavedSongUpdate, CatalogTextsWinWhenNewerOrWhenATimeDoesNotParse) {
+  // The audio always goes with the beats: a catalog whose beats are taken brings its
+  // audio address too, newer or not, and that is new audio.
   const struct {
     const char* savedTime;
     const char* catalogTime;
@@ -175,11 +180,11 @@ TEST_F(SavedSongUpdate, CatalogTextsWinWhenNewerOrWhenATimeDoesNotParse) {
     const SongData& song = Merged(&audioChanged);
     ExpectProgressKept(song);
     EXPECT_EQ(song.name, c.catalogWins ? "New name" : "Old name");
-    EXPECT_EQ(song.urlAudio, c.catalogWins ? "http://new/hit.mp3" : "http://old/hit.mp3");
+    EXPECT_EQ(song.urlAudio, c.catalogBeats ? "http://new/hit.mp3" : "http://old/hit.mp3");
     EXPECT_EQ(song.updateTime, c.catalogWins ? c.catalogTime : c.savedTime);
     ASSERT_TRUE(song.beat.has_value());
     EXPECT_EQ(song.beat->start, c.catalogBeats ? 500 : 1);
-    EXPECT_EQ(audioChanged, c.catalogWins ? std::vector<std::string>{"hit"} : std::vector<std::string>{});
+    EXPECT_EQ(audioChanged, c.catalogBeats ? std::vector<std::string>{"hit"} : std::vector<std::string>{});
   }
 }
 
@@ -352,6 +357,80 @@ TEST(CatalogMerge, DuplicateSavedCodesUseTheFirst) {
   ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog({Song(1, "twice")})));
   ASSERT_EQ(profile.songList.size(), 2u);
   EXPECT_EQ(profile.songList[1]->star, 1);
+}
+
+// A catalog that repeats a code gets one row for it: the one whose id the saved song
+// has, else the first. Progress, an unlock or a purchase never passes from one row of
+// the code to another, over any number of launches.
+TEST(CatalogMerge, RepeatedCatalogCodesKeepOneRowAndItsProgress) {
+  auto withProgress = [](int id, const std::string& code, UnlockType lock, int price, int stars, int best) {
+    auto song = Song(id, code);
+    song->unlockType = lock;
+    song->unlockValue = price;
+    song->star = stars;
+    song->bestScore = best;
+    return song;
+  };
+  const SongData::List catalog = {Song(1, "song1"), Song(2, "song1"), Song(3, "song1"),
+                                  Song(4, "dup2"),  Song(5, "dup2"),  Song(6, "other")};
+  struct Row {
+    int id;
+    UnlockType lock;
+    int price;
+    int stars;
+    int best;
+  };
+  const struct {
+    const char* name;
+    SongData::List saved;
+    Row song1, dup2;
+  } cases[] = {
+      {"a new player: the first row of each code, locks by position among the kept rows",
+       {},
+       {1, UnlockType::NONE, 0, 0, 0},
+       {4, UnlockType::MONEY, 10, 0, 0}},
+      {"the saved rows' ids win, with their stars, best and locks",
+       {withProgress(2, "song1", UnlockType::NONE, 0, 3, 99), withProgress(5, "dup2", UnlockType::MONEY, 10, 0, 0)},
+       {2, UnlockType::NONE, 0, 3, 99},
+       {5, UnlockType::MONEY, 10, 0, 0}},
+      {"a saved id the catalog no longer lists: the first row, with the saved song's id and progress",
+       {withProgress(9, "song1", UnlockType::ADS, 20, 2, 40)},
+       {9, UnlockType::ADS, 20, 2, 40},
+       {4, UnlockType::MONEY, 10, 0, 0}},
+      {"saved twice over: the first saved row the catalog lists",
+       {withProgress(7, "song1", UnlockType::NONE, 0, 1, 5), withProgress(3, "song1", UnlockType::NONE, 0, 3, 80),
+        withProgress(1, "song1", UnlockType::NONE, 0, 2, 60)},
+       {3, UnlockType::NONE, 0, 3, 80},
+       {4, UnlockType::MONEY, 10, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> logged;
+    engine::Log::SetSink([&logged](std::string_view line) { logged.emplace_back(line); });
+    UserData profile;
+    profile.songList = c.saved;
+    ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog(catalog)));
+    engine::Log::SetSink(nullptr);
+    EXPECT_EQ(Codes(profile), (std::vector<std::string>{"select_file", "song1", "dup2", "other"}));
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "Catalog: duplicate code 'song1' ignored"), 2);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "Catalog: duplicate code 'dup2' ignored"), 1);
+    // A relaunch merges the saved list again: the same rows, the same progress.
+    for (int launch = 0; launch < 2; ++launch) {
+      SCOPED_TRACE(launch == 0 ? "first merge" : "relaunch");
+      for (const auto& [code, row] : {std::pair{"song1", c.song1}, std::pair{"dup2", c.dup2}}) {
+        SCOPED_TRACE(code);
+        const auto it = std::find_if(profile.songList.begin(), profile.songList.end(),
+                                     [code](const auto& s) { return s->code == code; });
+        ASSERT_NE(it, profile.songList.end());
+        EXPECT_EQ((*it)->id, row.id);
+        EXPECT_EQ((*it)->unlockType, row.lock);
+        EXPECT_EQ((*it)->unlockValue, row.price);
+        EXPECT_EQ((*it)->star, row.stars);
+        EXPECT_EQ((*it)->bestScore, row.best);
+      }
+      ASSERT_TRUE(CatalogMerge::Merge(profile, Catalog(catalog)));
+    }
+  }
 }
 
 TEST(CatalogMerge, PickerEntryIsNeverDoubled) {

@@ -13,6 +13,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/plugin/PickFailure.h"
+#include "platform/store/DataFolder.h"
 #include "platform/plugin/PluginClassHandle.h"
 
 namespace {
@@ -91,6 +92,7 @@ TEST_F(DesktopPickerTest, CopiesThePickedFileIntoTheMusicFolder) {
   EXPECT_EQ(askedType, "audio/*");
   for (const auto& e : fs::directory_iterator(music())) {
     EXPECT_NE(e.path().filename().string().rfind(".import-", 0), 0u) << "no temporary file is left";
+    EXPECT_FALSE(engine::DataFolder::IsOwnTempName(e.path().filename().string())) << "no temporary file is left";
   }
 }
 

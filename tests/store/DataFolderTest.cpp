@@ -176,24 +176,46 @@ TEST_F(DataFolderTest, UncreatableFolderIsLogged) {
 
 namespace {
 
-// Files a killed game left half-written are removed at the next start; everything else,
-// including names that merely look alike, stays.
-TEST(DataFolderLeftoversTest, HalfWrittenFilesGoAndTheRestStays) {
+// Files a killed game left half-written are removed at the next start. Only names the
+// game itself gives its temporary files count, and only directly in the folders it
+// writes them to: another program's unfinished downloads, and anything deeper, stay.
+TEST(DataFolderLeftoversTest, OnlyTheGamesOwnHalfWrittenFilesGo) {
   storetest::TempFolder folder;
   const std::filesystem::path dir = folder.Path();
   engine::DataFolder::Set(dir);
-  std::filesystem::create_directories(dir / "beats" / "deep");
+  std::filesystem::create_directories(dir / "music");
+  std::filesystem::create_directories(dir / "Downloads");
+  std::filesystem::create_directories(dir / "Documents" / "work");
   const struct {
     const char* path;
     bool leftover;
   } files[] = {
-      {".neon-drive.mp3.part3", true}, {"dravel.json.part", true},    {"beats/ab12.json.part", true},
-      {"neon-drive.mp3", false},       {"party.mp3", false},          {"notes.part1a", false},
-      {".part", false},                {"beats/ab12.json", false},    {"prefs.db", false},
+      {".neon-drive.mp3.tovo-part3", true},
+      {"music/.ab12.beats.json.tovo-part0", true},
+      {"music/.import.tovo-part7", true},
+      {".neon-drive.mp3.tovo-part", true},
+      {"neon-drive.mp3", false},
+      {"notes.part", false},
+      {".neon-drive.mp3.part3", false},
+      {"Downloads/ubuntu.iso.part", false},
+      {"Documents/work/thesis.part3", false},
+      {"Downloads/.song.mp3.tovo-part1", false},
+      {".tovo-part1", false},
+      {".x.tovo-part1a", false},
+      {"music/ab12.beats.json", false},
+      {"prefs.db", false},
   };
   for (const auto& f : files) std::ofstream(dir / f.path) << "x";
-  EXPECT_EQ(engine::DataFolder::RemoveLeftovers(), 3);
+  EXPECT_EQ(engine::DataFolder::RemoveLeftovers({engine::DataFolder::DownloadFolder(), dir / "music"}), 4);
   for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(dir / f.path), !f.leftover) << f.path;
+}
+
+TEST(DataFolderLeftoversTest, TemporaryNamesAreTheGamesOwn) {
+  const std::filesystem::path target = "/data/neon-drive.mp3";
+  const std::filesystem::path temp = engine::DataFolder::TempNameFor(target, 12);
+  EXPECT_EQ(temp.parent_path(), target.parent_path());
+  EXPECT_TRUE(engine::DataFolder::IsOwnTempName(temp.filename().string())) << temp;
+  EXPECT_FALSE(engine::DataFolder::IsOwnTempName(target.filename().string()));
 }
 
 }  // namespace

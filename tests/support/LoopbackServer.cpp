@@ -101,9 +101,10 @@ std::string LoopbackServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-void LoopbackServer::SetFile(const std::string& path, std::string bytes, const std::string& contentType) {
+void LoopbackServer::SetFile(const std::string& path, std::string bytes, const std::string& contentType,
+                             std::vector<std::pair<std::string, std::string>> headers) {
   std::lock_guard lock(mutex_);
-  files_[path] = File{std::move(bytes), contentType};
+  files_[path] = File{std::move(bytes), contentType, std::move(headers)};
 }
 
 void LoopbackServer::SetRedirect(const std::string& from, const std::string& to) {
@@ -224,6 +225,7 @@ void LoopbackServer::AddRoutes() {
   server_->Get(".*", [this](const Request& req, Response& res) {
     std::lock_guard lock(mutex_);
     if (auto file = files_.find(req.path); file != files_.end()) {
+      for (const auto& [name, value] : file->second.headers) res.set_header(name, value);
       res.set_content(file->second.bytes, file->second.contentType);
     } else if (auto moved = redirects_.find(req.path); moved != redirects_.end()) {
       res.set_redirect(moved->second);

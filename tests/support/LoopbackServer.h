@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -40,8 +42,10 @@ class LoopbackServer {
   // "http://127.0.0.1:<port>" followed by the path.
   std::string url(const std::string& path) const;
 
+  // `headers` are sent with it as given (name, value), such as ETag and Last-Modified.
   void SetFile(const std::string& path, std::string bytes,
-               const std::string& contentType = "application/octet-stream");
+               const std::string& contentType = "application/octet-stream",
+               std::vector<std::pair<std::string, std::string>> headers = {});
   void SetRedirect(const std::string& from, const std::string& to);
   // Content-Length of /stall and /stall-half (default 100,000).
   void SetStallBytes(size_t bytes);
@@ -61,6 +65,7 @@ class LoopbackServer {
   struct File {
     std::string bytes;
     std::string contentType;
+    std::vector<std::pair<std::string, std::string>> headers;
   };
   struct Settings {
     size_t stallBytes = 100000;

@@ -15,6 +15,7 @@ struct LogState {
   Log::Sink sink;
   size_t limit = 0;
   size_t written = 0;
+  bool full = false;
 };
 
 LogState& State() {
@@ -24,24 +25,69 @@ LogState& State() {
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view kFull =
+    "log: this launch has written all the log file may hold; the rest goes to stderr only\n";
+
+// Where a line longer than the limit is cut: at most kMaxLineBytes, never inside a
+// UTF-8 sequence.
+size_t CutAt(std::string_view line) {
+  size_t at = Log::kMaxLineBytes;
+  while (at > 0 && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) --at;
+  return at;
+}
+
+std::string Tail(std::string_view line, size_t kept) {
+  return fmt::format("\u2026({} bytes more)", line.size() - kept);
+}
+
+void Put(std::FILE* to, std::string_view head, std::string_view tail) {
+  std::fwrite(head.data(), 1, head.size(), to);
+  if (!tail.empty()) std::fwrite(tail.data(), 1, tail.size(), to);
+  std::fputc('\n', to);
+}
+
+}  // namespace
+
+std::string Log::Shortened(std::string_view line) {
+  if (line.size() <= kMaxLineBytes) return std::string(line);
+  const size_t kept = CutAt(line);
+  return std::string(line.substr(0, kept)) + Tail(line, kept);
+}
+
 void Log::Write(std::string_view line) {
+  std::string_view head = line;
+  std::string tail;
+  if (line.size() > kMaxLineBytes) {
+    head = line.substr(0, CutAt(line));
+    tail = Tail(line, head.size());
+  }
   auto& s = State();
   std::lock_guard lock(s.mutex);
-  if (s.echo) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
-  }
-  if (s.file && (s.limit == 0 || s.written < s.limit)) {
-    std::fwrite(line.data(), 1, line.size(), s.file);
-    std::fputc('\n', s.file);
-    s.written += line.size() + 1;
-    if (s.limit != 0 && s.written >= s.limit) {
-      static constexpr char kFull[] = "log: this launch has written all the log file may hold; the rest goes to stderr only\n";
-      std::fwrite(kFull, 1, sizeof(kFull) - 1, s.file);
+  if (s.echo) Put(stderr, head, tail);
+  const size_t bytes = head.size() + tail.size() + 1;
+  if (s.file && !s.full) {
+    // The notice that the file is full always has room left for it, so the file never
+    // holds a byte more than the limit.
+    if (s.limit == 0 || s.written + bytes + kFull.size() <= s.limit) {
+      Put(s.file, head, tail);
+      s.written += bytes;
+    } else {
+      if (s.written + kFull.size() <= s.limit) std::fwrite(kFull.data(), 1, kFull.size(), s.file);
+      s.full = true;
     }
     std::fflush(s.file);
   }
-  if (s.sink) s.sink(line);
+  if (s.sink) {
+    if (tail.empty()) {
+      s.sink(line);
+    } else {
+      std::string cut(head);
+      cut += tail;
+      s.sink(cut);
+    }
+  }
 }
 
 void Log::Error(std::string_view line) { Write(line); }
@@ -52,6 +98,7 @@ bool Log::OpenFile(const std::string& path) {
   if (s.file) std::fclose(s.file);
   s.file = std::fopen(path.c_str(), "a");
   s.written = 0;
+  s.full = false;
   return s.file != nullptr;
 }
 

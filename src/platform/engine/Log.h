@@ -13,8 +13,14 @@ namespace engine {
 class Log {
  public:
   using Sink = std::function<void(std::string_view)>;
+  // A longer line is cut there (on a character's boundary) and ends "…(N bytes more)",
+  // wherever it goes: one huge value logged whole would fill the file on its own.
+  static constexpr size_t kMaxLineBytes = 4096;
 
   static void Write(std::string_view line);
+  // The line as the log writes it: cut at kMaxLineBytes with "…(N bytes more)" after.
+  // For lines the game prints elsewhere (its standard output).
+  static std::string Shortened(std::string_view line);
   static void Error(std::string_view line);  // same stream; kept apart so callers read clearly
 
   template <typename... Args>
@@ -26,8 +32,9 @@ class Log {
   // Keeps the files of the last launches: `path` moves to `path`.1, that one to .2, and
   // so on, the oldest beyond `keep` removed. Call before OpenFile.
   static void Rotate(const std::string& path, int keep);
-  // At most this many bytes go to the file in one launch (0: no limit); past it one line
-  // says so and the file rests, the lines still reaching stderr and the sink.
+  // At most this many bytes go to the file in one launch (0: no limit), to the byte; the
+  // line that would pass it is replaced by one saying so and the file rests, the lines
+  // still reaching stderr and the sink.
   static void SetFileLimit(size_t bytes);
   static void CloseFile();
   static void SetEcho(bool toStderr);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 #include "platform/engine/Log.h"
@@ -15,6 +16,12 @@ namespace {
 
 constexpr int64_t kDefaultMaxBodyBytes = int64_t{256} * 1024 * 1024;
 std::atomic<int64_t> maxBodyBytes{kDefaultMaxBodyBytes};
+
+std::mutex spoolMutex;
+std::string& SpoolFolder() {
+  static std::string folder;
+  return folder;
+}
 
 const std::string kNoText;
 const std::vector<uint8_t> kNoBytes;
@@ -42,7 +49,16 @@ bool HttpRequest::IsWebAddress(std::string_view url) {
 }
 
 std::shared_ptr<HttpRequest> HttpRequest::Get(const std::string& url) {
-  auto transfer = std::make_shared<HttpTransfer>(url, maxBodyBytes.load(std::memory_order_relaxed));
+  return Get(url, maxBodyBytes.load(std::memory_order_relaxed));
+}
+
+std::shared_ptr<HttpRequest> HttpRequest::Get(const std::string& url, int64_t limit) {
+  std::string spool;
+  {
+    std::lock_guard lock(spoolMutex);
+    spool = SpoolFolder();
+  }
+  auto transfer = std::make_shared<HttpTransfer>(url, std::max<int64_t>(0, limit), std::move(spool));
   if (IsWebAddress(url)) {
     HttpClient::Instance().Start(transfer);
   } else {
@@ -105,6 +121,10 @@ std::string HttpRequest::text() const {
   return std::string(body.begin(), body.end());
 }
 
+const std::string& HttpRequest::etag() const { return Finished() ? transfer_->etag : kNoText; }
+
+const std::string& HttpRequest::lastModified() const { return Finished() ? transfer_->lastModified : kNoText; }
+
 long HttpRequest::responseCode() const { return Finished() ? transfer_->responseCode : 0; }
 
 const std::string& HttpRequest::url() const { return transfer_->url; }
@@ -113,6 +133,11 @@ int HttpRequest::PendingCount() { return HttpTransfer::Pending(); }
 
 void HttpRequest::SetMaxBodyBytes(int64_t bytes) {
   maxBodyBytes.store(std::max<int64_t>(0, bytes), std::memory_order_relaxed);
+}
+
+void HttpRequest::SetSpoolFolder(const std::string& folder) {
+  std::lock_guard lock(spoolMutex);
+  SpoolFolder() = folder;
 }
 
 int64_t HttpRequest::MaxBodyBytes() { return maxBodyBytes.load(std::memory_order_relaxed); }

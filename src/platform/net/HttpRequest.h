@@ -18,6 +18,8 @@ class HttpRequest {
   // Starts at once. Any other scheme (file:// included) fails at once with
   // "Unsupported protocol", touching nothing.
   static std::shared_ptr<HttpRequest> Get(const std::string& url);
+  // The same with a size limit of its own instead of MaxBodyBytes().
+  static std::shared_ptr<HttpRequest> Get(const std::string& url, int64_t maxBodyBytes);
   // http:// or https://, in any case.
   static bool IsWebAddress(std::string_view url);
 
@@ -47,6 +49,9 @@ class HttpRequest {
   std::string text() const;
   // Moves the whole body out (empty before done); bytes() is empty afterwards.
   std::vector<uint8_t> TakeBytes();
+  // The final answer's ETag and Last-Modified, as sent; empty when it sent none.
+  const std::string& etag() const;
+  const std::string& lastModified() const;
   // The final HTTP status once done (0 when no answer came).
   long responseCode() const;
   const std::string& url() const;
@@ -56,6 +61,10 @@ class HttpRequest {
   // Largest body a new request accepts (default 256 MiB); larger ones fail as tooLarge.
   static void SetMaxBodyBytes(int64_t bytes);
   static int64_t MaxBodyBytes();
+  // Where a body whose length the server does not say is kept while it comes (the
+  // system's temporary folder until set): it never waits in memory, and one past the
+  // limit is refused there. Read once the body is whole.
+  static void SetSpoolFolder(const std::string& folder);
 
  private:
   explicit HttpRequest(std::shared_ptr<HttpTransfer> transfer);

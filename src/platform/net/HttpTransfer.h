@@ -13,7 +13,10 @@ namespace engine {
 // The worker writes the result fields and then sets `done` (release); the owner reads
 // them only after seeing `done` (acquire), so they need no lock of their own.
 struct HttpTransfer {
-  explicit HttpTransfer(std::string address, int64_t bodyLimit);
+  HttpTransfer(std::string address, int64_t bodyLimit, std::string spoolDir = {});
+  ~HttpTransfer();
+  HttpTransfer(const HttpTransfer&) = delete;
+  HttpTransfer& operator=(const HttpTransfer&) = delete;
 
   // Counts the transfer as pending until it completes or its owner lets it go.
   void MarkPending();
@@ -24,6 +27,9 @@ struct HttpTransfer {
 
   const std::string url;
   const int64_t maxBodyBytes;
+  // Where a body of unknown length waits until it is whole (never in memory before);
+  // the temporary file has no name there once opened, so nothing is ever left behind.
+  const std::string spoolFolder;
 
   std::atomic<bool> done{false};
   std::atomic<bool> released{false};
@@ -38,11 +44,16 @@ struct HttpTransfer {
   long responseCode = 0;
   bool tooLarge = false;
   bool closeDelimited = false;
+  // The validators of the final answer, as the server sent them; empty when it did not.
+  std::string etag;
+  std::string lastModified;
 
   // Worker only.
   CURL* easy = nullptr;
   bool overflowed = false;
   bool chunked = false;  // the last answer's body came in chunks
+  int spoolFd = -1;
+  std::string spoolError;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
  private:

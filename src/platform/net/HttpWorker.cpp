@@ -1,13 +1,21 @@
 #include "platform/net/HttpWorker.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "engine/Version.h"
 #include "platform/net/HttpTransfer.h"
+#include "platform/store/DataFolder.h"
 
 namespace engine {
 namespace {
@@ -15,6 +23,15 @@ namespace {
 constexpr int kIdleWaitMs = 1000;
 constexpr long kConnectTimeoutMs = 10000;
 constexpr long kMaxRedirects = 10;
+
+// A header's value: what follows the name's colon, without the spaces and line end around it.
+std::string HeaderValue(const std::string& line, size_t nameLength) {
+  size_t begin = nameLength;
+  size_t end = line.size();
+  while (begin < end && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
+  while (end > begin && (line[end - 1] == '\r' || line[end - 1] == '\n' || line[end - 1] == ' ')) --end;
+  return line.substr(begin, end - begin);
+}
 
 const std::string& UserAgent() {
   static const std::string agent = std::string("Tovo/") + kVersion;
@@ -194,12 +211,39 @@ void HttpWorker::Finish(std::shared_ptr<HttpTransfer> transfer, CURLcode code) {
 size_t HttpWorker::OnHeader(char* data, size_t size, size_t count, void* user) {
   HttpTransfer& t = *static_cast<HttpTransfer*>(user);
   const size_t length = size * count;
-  std::string line(data, length);
+  const std::string original(data, length);
+  std::string line = original;
   std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
   // Every answer of a redirect chain starts with its status line.
-  if (line.rfind("http/", 0) == 0) t.chunked = false;
+  if (line.rfind("http/", 0) == 0) {
+    t.chunked = false;
+    t.etag.clear();
+    t.lastModified.clear();
+  }
   if (line.rfind("transfer-encoding:", 0) == 0 && line.find("chunked") != std::string::npos) t.chunked = true;
+  if (line.rfind("etag:", 0) == 0) t.etag = HeaderValue(original, 5);
+  if (line.rfind("last-modified:", 0) == 0) t.lastModified = HeaderValue(original, 14);
   return length;
+}
+
+bool HttpWorker::OpenSpool(HttpTransfer& t) {
+  const std::filesystem::path folder =
+      t.spoolFolder.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(t.spoolFolder);
+  static std::atomic<unsigned> serial{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path path =
+        DataFolder::TempNameFor(folder / "http-body", serial.fetch_add(1, std::memory_order_relaxed));
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      // Nameless from here on: the body goes with the descriptor, whatever ends the game.
+      ::unlink(path.c_str());
+      t.spoolFd = fd;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  t.spoolError = "cannot keep a body of unknown length in " + folder.string() + ": " + std::strerror(errno);
+  return false;
 }
 
 size_t HttpWorker::OnBody(char* data, size_t size, size_t count, void* user) {
@@ -217,6 +261,25 @@ size_t HttpWorker::OnBody(char* data, size_t size, size_t count, void* user) {
   if (have + static_cast<int64_t>(length) > t.maxBodyBytes) {
     t.overflowed = true;
     return CURL_WRITEFUNC_ERROR;
+  }
+  // No length said: the body goes to a file, so one that never ends costs no memory
+  // on its way to the limit.
+  if (have == 0 && t.spoolFd < 0 && t.expected.load(std::memory_order_relaxed) < 0 && !OpenSpool(t)) {
+    return CURL_WRITEFUNC_ERROR;
+  }
+  if (t.spoolFd >= 0) {
+    size_t written = 0;
+    while (written < length) {
+      const ssize_t n = ::write(t.spoolFd, data + written, length - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        t.spoolError = std::string("cannot keep the body: ") + std::strerror(errno);
+        return CURL_WRITEFUNC_ERROR;
+      }
+      written += static_cast<size_t>(n);
+    }
+    t.received.store(have + static_cast<int64_t>(length), std::memory_order_relaxed);
+    return length;
   }
   try {
     t.body.insert(t.body.end(), data, data + length);

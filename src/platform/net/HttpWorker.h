@@ -47,6 +47,7 @@ class HttpWorker : public std::enable_shared_from_this<HttpWorker> {
   void Finish(std::shared_ptr<HttpTransfer> transfer, CURLcode code);
   static size_t OnBody(char* data, size_t size, size_t count, void* user);
   static size_t OnHeader(char* data, size_t size, size_t count, void* user);
+  static bool OpenSpool(HttpTransfer& t);
 
   CURLM* multi_ = nullptr;
   std::thread thread_;

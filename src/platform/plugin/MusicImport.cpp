@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -12,6 +13,7 @@
 
 #include "platform/plugin/PickedFile.h"
 #include "platform/plugin/SafeFileName.h"
+#include "platform/store/DataFolder.h"
 
 namespace engine {
 namespace {
@@ -54,17 +56,22 @@ bool SameBytes(const PickedFile& source, const std::filesystem::path& other) {
   return true;
 }
 
-// Writes the source into a hidden temporary file in `dir`; empty path on failure.
+// Writes the source into a hidden temporary file in `dir`, under one of the game's own
+// temporary names (which the start-up sweep removes if a copy is cut short); empty path
+// on failure.
 std::filesystem::path CopyToTemporary(const PickedFile& source, const std::filesystem::path& dir, std::string& error) {
-  std::string pattern = (dir / ".import-XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = mkostemp(name.data(), O_CLOEXEC);
+  static std::atomic<unsigned> serial{0};
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = DataFolder::TempNameFor(dir / "import", serial.fetch_add(1, std::memory_order_relaxed));
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     error = std::string("cannot create a file in the music folder: ") + std::strerror(errno);
     return {};
   }
-  std::filesystem::path temp(name.data());
   std::vector<char> buf(256 * 1024);
   bool ok = true;
   for (int64_t off = 0; ok;) {

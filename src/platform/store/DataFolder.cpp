@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -119,19 +120,31 @@ const std::filesystem::path& DataFolder::State() {
 
 std::string DataFolder::PersistentDataPath() { return Get().string(); }
 
+std::filesystem::path DataFolder::DownloadFolder() { return Cache(); }
+
 namespace {
 
-// ".name.part12" (a cache download) or "name.part" (catalog and beat files).
-bool IsLeftover(const std::string& name) {
-  const size_t at = name.rfind(".part");
-  if (at == std::string::npos || at == 0) return false;
-  for (size_t i = at + 5; i < name.size(); ++i) {
+constexpr std::string_view kTempMark = ".tovo-part";
+
+}  // namespace
+
+std::filesystem::path DataFolder::TempNameFor(const std::filesystem::path& target, unsigned serial) {
+  std::string name = ".";
+  name += target.filename().string();
+  name += kTempMark;
+  name += std::to_string(serial);
+  return target.parent_path() / name;
+}
+
+bool DataFolder::IsOwnTempName(const std::string& name) {
+  const size_t at = name.rfind(kTempMark);
+  // A leading dot, at least one character of the real name, the mark, then only digits.
+  if (name.size() < 2 || name[0] != '.' || at == std::string::npos || at < 2) return false;
+  for (size_t i = at + kTempMark.size(); i < name.size(); ++i) {
     if (name[i] < '0' || name[i] > '9') return false;
   }
   return true;
 }
-
-}  // namespace
 
 namespace {
 
@@ -153,7 +166,7 @@ bool SyncFile(const std::filesystem::path& path) {
 // put in place once on disk, and only then removed from where it was.
 bool CopyAcross(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error) {
   namespace fs = std::filesystem;
-  const fs::path temp = to.parent_path() / ("." + to.filename().string() + ".part0");
+  const fs::path temp = DataFolder::TempNameFor(to, 0);
   std::error_code ec;
   fs::remove(temp, ec);
   if (!fs::copy_file(from, temp, ec) || !SyncFile(temp)) {
@@ -214,21 +227,20 @@ int DataFolder::MoveCachedSongs() {
   return moved;
 }
 
-int DataFolder::RemoveLeftovers() {
+int DataFolder::RemoveLeftovers(std::initializer_list<std::filesystem::path> folders) {
   namespace fs = std::filesystem;
   int removed = 0;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(Get(), fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it.depth() > 2) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    std::error_code fileEc;
-    if (!it->is_regular_file(fileEc) || !IsLeftover(it->path().filename().string())) continue;
-    if (fs::remove(it->path(), fileEc)) {
-      ++removed;
-      Log::Write("Removed a file left half-written: " + it->path().string());
+  for (const fs::path& folder : folders) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      std::error_code fileEc;
+      if (!IsOwnTempName(it->path().filename().string())) continue;
+      if (it->is_symlink(fileEc) || !it->is_regular_file(fileEc)) continue;
+      if (fs::remove(it->path(), fileEc)) {
+        ++removed;
+        Log::Write("Removed a file left half-written: " + it->path().string());
+      }
     }
   }
   return removed;

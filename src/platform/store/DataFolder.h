@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 namespace engine {
@@ -32,10 +33,20 @@ class DataFolder {
   // folder, so none is lost or downloaded again; a song the cache already has stays where
   // it is. Logs what it moved; returns how many. Nothing happens when both are one folder.
   static int MoveCachedSongs();
-  // Removes the temporary files (".part") a process killed while writing left in the
-  // folder and its subfolders; logs each. Returns how many went. Call at start, before
-  // anything writes.
-  static int RemoveLeftovers();
+  // Cache() by another name for the writers of downloads: downloaded songs, their
+  // temporary files and bodies too large to hold. Every writer and the start-up sweep
+  // ask here, so they always agree.
+  static std::filesystem::path DownloadFolder();
+
+  // The name a file is written under before it is renamed to `target`: hidden, beside
+  // it, and marked as the game's own (".name.tovo-partN"), so the start-up sweep can
+  // never take another program's unfinished download for one of ours.
+  static std::filesystem::path TempNameFor(const std::filesystem::path& target, unsigned serial);
+  static bool IsOwnTempName(const std::string& fileName);
+  // Removes the game's own temporary files that a process killed while writing left
+  // directly inside each of `folders` (nothing deeper, nothing else); logs each.
+  // Returns how many went. Call at start, before anything writes.
+  static int RemoveLeftovers(std::initializer_list<std::filesystem::path> folders);
 };
 
 }  // namespace engine

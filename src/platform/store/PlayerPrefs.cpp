@@ -1,5 +1,6 @@
 #include "platform/store/PlayerPrefs.h"
 
+#include <atomic>
 #include <mutex>
 #include <system_error>
 #include <unordered_set>
@@ -21,6 +22,7 @@ struct PrefsState {
   std::unordered_set<std::string> dirty;
   bool clearPending = false;
   bool folderWanted = false;  // Open(dir) was asked for, so values are meant to last
+  std::atomic<bool> outOfRoom{false};
   std::vector<std::string> logLines;
 };
 
@@ -186,8 +188,10 @@ void SaveLocked(PrefsState& s) {
   if (s.db.Commit(s.clearPending, changes)) {
     s.dirty.clear();
     s.clearPending = false;
+    s.outOfRoom.store(false, std::memory_order_relaxed);
     return;
   }
+  s.outOfRoom.store(s.db.LastFailureWasFull(), std::memory_order_relaxed);
   if (s.db.LastFailureWasDamage()) {
     RecoverLocked(s);
     return;
@@ -296,6 +300,8 @@ std::filesystem::path PlayerPrefs::Folder() {
   Session s;
   return s->db.IsOpen() ? s->file.parent_path() : std::filesystem::path();
 }
+
+bool PlayerPrefs::OutOfRoom() { return State().outOfRoom.load(std::memory_order_relaxed); }
 
 bool PlayerPrefs::CannotSave() {
   Session s;

@@ -42,6 +42,9 @@ class PlayerPrefs {
   // The folder of the store file, where files kept beside it belong; empty while the
   // values live in memory only.
   static std::filesystem::path Folder();
+  // The last Save() found no room on the disk: its changes are kept in memory and go
+  // with the next Save() that finds room. Lock-free, for a look every frame.
+  static bool OutOfRoom();
   static constexpr const char* kFileName = "prefs.db";
 };
 

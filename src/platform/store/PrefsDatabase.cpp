@@ -242,6 +242,7 @@ void PrefsDatabase::Close() {
 
 bool PrefsDatabase::Commit(bool clearFirst, const std::vector<PrefsChange>& changes) {
   lastDamage_ = false;
+  lastFull_ = false;
   if (!db_) {
     error_ = "store is not open";
     return false;
@@ -294,6 +295,7 @@ bool PrefsDatabase::Fail(int rc, const char* what) {
   const char* detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
   error_ = fmt::format("{} failed: {}", what, detail ? detail : sqlite3_errstr(rc));
   lastDamage_ = IsDamage(rc, opening_);
+  lastFull_ = (rc & 0xff) == SQLITE_FULL;
   return false;
 }
 

@@ -53,6 +53,8 @@ class PrefsDatabase {
   bool Commit(bool clearFirst, const std::vector<PrefsChange>& changes);
   // True when the last failure came from a damaged file rather than, say, a full disk.
   bool LastFailureWasDamage() const { return lastDamage_; }
+  // True when the last failure was a full disk (or a store at its size limit).
+  bool LastFailureWasFull() const { return lastFull_; }
   const std::string& Error() const { return error_; }
   // Rows of the last Open that were not a valid int or text entry and were left out.
   int SkippedRows() const { return skipped_; }
@@ -74,6 +76,7 @@ class PrefsDatabase {
   sqlite3_stmt* remove_ = nullptr;
   std::string error_;
   bool lastDamage_ = false;
+  bool lastFull_ = false;
   int skipped_ = 0;
   bool opening_ = false;
   bool readOnly_ = false;

@@ -1,0 +1,134 @@
+// A save in play writes only what changed: the coins and the songs whose progress moved,
+// beside the profile document, which is written whole only when the list itself
+// changes. Whatever was written, the next launch reads the same profile.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "RecordsFixture.h"
+#include "data/UserData.h"
+#include "platform/store/PlayerPrefs.h"
+
+namespace tovo {
+namespace {
+
+using engine::PlayerPrefs;
+
+class UserDataProgressTest : public RecordsFixture {
+ protected:
+  // A profile of a few songs, written whole once, as the menu does.
+  UserData Written() {
+    UserData profile;
+    profile.money = 40;
+    for (int i = 0; i < 4; ++i) {
+      auto song = std::make_shared<SongData>();
+      song->id = i;
+      song->code = "song" + std::to_string(i);
+      song->beat = BeatData{0, {1000, 2000, 3000}};
+      song->unlockType = i == 2 ? UnlockType::MONEY : UnlockType::NONE;
+      song->unlockValue = i == 2 ? 20 : 0;
+      profile.songList.push_back(song);
+    }
+    profile.Save();
+    return profile;
+  }
+};
+
+TEST_F(UserDataProgressTest, WhatChangedIsWrittenAndReadBack) {
+  const struct {
+    const char* name;
+    std::function<void(UserData&)> change;
+    bool whole;  // the document itself is rewritten
+  } cases[] = {
+      {"a run's stars, best score and coins",
+       [](UserData& p) {
+         p.songList[1]->star = 3;
+         p.songList[1]->bestScore = 88;
+         p.money += 7;
+       },
+       false},
+      {"a song bought", [](UserData& p) {
+         p.songList[2]->unlockType = UnlockType::NONE;
+         p.money -= 20;
+       },
+       false},
+      {"the menu music moved", [](UserData& p) { p.songList[3]->isMusicBackground = true; }, false},
+      {"a song added", [](UserData& p) {
+         auto mine = std::make_shared<SongData>();
+         mine->code = "mine.mp3";
+         mine->isLocal = true;
+         p.songList.insert(p.songList.begin(), mine);
+       },
+       true},
+      {"a song replaced", [](UserData& p) {
+         auto other = std::make_shared<SongData>(*p.songList[0]);
+         other->name = "Renamed";
+         p.songList[0] = other;
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerPrefs::DeleteAll();
+    UserData profile = Written();
+    const std::string document = PlayerPrefs::GetString(UserData::kPrefsKey);
+    ASSERT_FALSE(PlayerPrefs::HasKey(UserData::kProgressKey));
+    // Twice: progress saved on top of progress is still read back whole.
+    for (int save = 0; save < 2; ++save) {
+      c.change(profile);
+      profile.Save();
+      EXPECT_EQ(PlayerPrefs::GetString(UserData::kPrefsKey) != document, c.whole);
+      EXPECT_EQ(PlayerPrefs::HasKey(UserData::kProgressKey), !c.whole);
+      std::string error;
+      const auto stored = UserData::Stored(error);
+      ASSERT_TRUE(stored) << error;
+      EXPECT_EQ(stored->ToJson(), profile.ToJson());
+      UserData loaded = UserData::Load();
+      loaded.playCount = profile.playCount;  // the load counts a launch
+      EXPECT_EQ(loaded.ToJson(), profile.ToJson());
+    }
+  }
+}
+
+// A progress record whose document was since written by other means is not laid over
+// it, and the next save of the profile writes it whole.
+TEST_F(UserDataProgressTest, ProgressOfAnotherDocumentIsLeftOut) {
+  UserData profile = Written();
+  profile.songList[0]->star = 2;
+  profile.Save();
+  ASSERT_TRUE(PlayerPrefs::HasKey(UserData::kProgressKey));
+
+  UserData other;
+  other.money = 5;
+  PlayerPrefs::SetString(UserData::kPrefsKey, other.ToJson());
+  const UserData loaded = UserData::Load();
+  EXPECT_EQ(loaded.money, 5);
+  EXPECT_TRUE(LoggedStartingWith("UserData Load: the progress saved since the last whole save is not used"));
+}
+
+// A document gone from the store (a fresh store after a damaged one) is written whole
+// again: progress alone would have nothing to lie on.
+TEST_F(UserDataProgressTest, ADocumentGoneFromTheStoreIsWrittenWhole) {
+  UserData profile = Written();
+  PlayerPrefs::DeleteKey(UserData::kPrefsKey);
+  profile.songList[0]->star = 3;
+  profile.Save();
+  EXPECT_FALSE(PlayerPrefs::HasKey(UserData::kProgressKey));
+  EXPECT_EQ(UserData::Load().songList[0]->star, 3);
+}
+
+// A copy of the profile has not written anything: its first save is whole.
+TEST_F(UserDataProgressTest, ACopysFirstSaveIsWhole) {
+  UserData profile = Written();
+  UserData copy = profile;
+  copy.songList[0]->star = 1;
+  PlayerPrefs::SetString(UserData::kPrefsKey, "{}");
+  copy.Save();
+  EXPECT_FALSE(PlayerPrefs::HasKey(UserData::kProgressKey));
+  EXPECT_EQ(PlayerPrefs::GetString(UserData::kPrefsKey), copy.ToJson());
+}
+
+}  // namespace
+}  // namespace tovo
