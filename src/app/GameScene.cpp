@@ -171,6 +171,9 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   auto* pacing = scene.Create("InterstitialPacing")->AddComponent<InterstitialPacing>();
   UIGameOver* over = s.gameOver;
   pacing->offerOpen = [over] { return over->IsOfferOpen(); };
+  // One interstitial in three games over at most; the service's rules thin them further.
+  pacing->gamesPerInterstitial = 3;
+  pacing->dailyRewardUp = [daily] { return daily->IsOpen() || daily->IsPending(); };
   scene.Create("AdService")->AddComponent<engine::AdServiceDriver>();
   // The house adverts wear the game's frames and buttons.
   engine::HouseAdOverlay::spriteLookup = [](const std::string& name) { return SpriteManager::GetSprite(name); };

@@ -200,6 +200,8 @@ void UIGameOver::BtnCoin_OnClick() {
   SetActive(coinBtn, false);
   user.money -= cooldownCoin;
   user.Save();
+  engine::Log::Write("Continue taken: coins");
+  engine::AdService::NoteContinueTaken();
   UIManager::SetState(UIState::REBORN);
 }
 
@@ -229,6 +231,8 @@ void UIGameOver::AdManager_RewardedAdCompleted(const std::string&, const std::st
   // The player may have left for the menu while the answer was on its way.
   if (UIManager::State() != UIState::GAMEOVER) return;
   StopCooldown();
+  engine::Log::Write("Continue taken: advert");
+  engine::AdService::NoteContinueTaken();
   UIManager::SetState(UIState::REBORN);
 }
 

@@ -18,6 +18,7 @@
 #include "gameplay/GameCore.h"
 #include "gameplay/SpectrumHelper.h"
 #include "native/AndroidPluginUtils.h"
+#include "platform/ads/AdService.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Input.h"
@@ -111,6 +112,8 @@ void UIManager::Start() {
     engine::PlayerPrefs::SetInt(kInitKey, init + 1);
     engine::PlayerPrefs::Save();
   }
+  // No interstitial interrupts a player's first session with the game.
+  engine::AdService::SetFirstSession(firstLaunch_);
   StartCoroutine(LoadingData());
   if (!firstLaunch_) After(1.0f, [] { UIRateUs::DOShow(0); });
 }
