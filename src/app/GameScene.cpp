@@ -142,6 +142,8 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   s.uiManager->backLayers = {
       {"advert", [] { return engine::AdService::IsAdvertShowing(); },
        [] { engine::AdService::CloseShowingAdvert(); }},
+      {"download", [manager = s.uiManager] { return manager->CanCancelLoading(); },
+       [manager = s.uiManager] { manager->CancelLoading(); }},
       {"quit question", [quit] { return quit->IsShowing(); }, [quit] { quit->Cancel_OnClick(); }},
       {"rate prompt", [rate] { return rate->isShowing; }, [rate] { rate->Hide(); }},
       // The daily reward's only way out is its claim: closing it takes the day's coins.
