@@ -280,6 +280,8 @@ UIGameOver* UIGameOver::Build(engine::RectTransform* canvas) {
       UIFactory::Label("Score", root, "0", 170, {0.5f, 0.5f}, {0, 410}, {660, 180}, P::Text, TextAlign::Center, true);
   screen->nameTxt =
       UIFactory::Label("Name", root, "", 42, {0.5f, 0.5f}, {0, 290}, {620, 56}, P::Accent, TextAlign::Center, true);
+  screen->nameTxt->minFontSize = 32;
+  screen->nameTxt->ellipsis = true;
   const float starX[3] = {-120, 0, 120};
   const float starY[3] = {190, 208, 190};
   for (int i = 0; i < 3; ++i) {

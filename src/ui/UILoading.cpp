@@ -69,6 +69,9 @@ UILoading* UILoading::Build(engine::RectTransform* canvas) {
                                        UIFactory::Palette::Text, engine::TextAlign::Center, true);
   panel->subTxt = UIFactory::Label("Sub", root, "", 38, {0.5f, 0.5f}, {0, -110}, {640, 60},
                                    UIFactory::Palette::SoftText);
+  // It can hold a song's name ("Analysing" over it): one line, cut to the panel.
+  panel->subTxt->minFontSize = 28;
+  panel->subTxt->ellipsis = true;
   panel->cancelBtn = UIFactory::Button("CancelButton", root, "Button_Pill", {0.5f, 0.5f}, {0, -260}, {260, 100},
                                        [panel] { panel->BtnCancel_OnClick(); }, "Cancel", 38)
                          ->gameObject();

@@ -205,6 +205,8 @@ UIMainHeaderView* UIMainHeaderView::Build(engine::Transform* parent, float heigh
   header->nowPlayingTxt->gameObject()->SetActive(false);
   header->songNameTxt =
       UIFactory::Label("SongName", content, "", 34, {0.5f, 1}, {0, -262}, {560, 44}, P::Pink, TextAlign::Center, true);
+  header->songNameTxt->minFontSize = 26;
+  header->songNameTxt->ellipsis = true;
 
   // The free-coins button stands here, right of the title and under the gift button.
   header->rewardTransform = UIFactory::Rect("RewardAnchor", content, {1, 1}, {-110, -190}, {10, 10});
