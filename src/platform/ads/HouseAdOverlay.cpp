@@ -22,7 +22,7 @@ struct Creative {
 // The game's own adverts: they point the player at parts of the game.
 constexpr Creative kCreatives[] = {
     {"Play your own music", "Add any song from your computer and hop to its beat."},
-    {"Go for three stars", "A star waits at 30, 60 and 90% of a song's first pass, and a continue keeps them."},
+    {"Go for three stars", "Reach 90% of a song's first pass; continues count."},
     {"Free coins", "Tap the coin button on the main menu whenever it shows."},
     {"Gifts every day", "Come back tomorrow: the daily reward grows each day."},
 };
