@@ -147,7 +147,8 @@ void UIMainHeaderView::UpdateGift() {
   // A shake cut short (a rebind, a kill) leaves the image off its place: the next one
   // starts from home, never from where the last one stopped.
   GiftHome();
-  giftShake_ = engine::Tweens::DOShakePosition(giftImg, 0.1f, giftShakeStrength, 10, 90, true).OnComplete([this] {
+  // The shake goes on as long as a gift waits: it is no reason to draw a still menu at full rate.
+  giftShake_ = engine::Tweens::DOShakePosition(giftImg, 0.1f, giftShakeStrength, 10, 90, true).SetAmbient().OnComplete([this] {
     isGiftShake = false;
     if (giftImg) giftImg->SetLocalPosition(giftHome);
   });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +40,9 @@ class Window {
   // Feeds SDL's events to the running engine's input; returns false once the window
   // was asked to close (which also asks the engine to quit).
   bool PumpEvents();
+  // Events the window has taken from the desktop so far (input, focus, exposure): a
+  // frame loop that draws only on change watches it move.
+  uint64_t eventCount() const { return events_; }
   void ToggleFullscreen();
   bool fullscreen() const { return fullscreen_; }
   // The refresh rate of the display the window is on, in Hz; 0 when unknown.
@@ -54,6 +59,7 @@ class Window {
   bool fullscreen_ = false;
   bool pointerDown_ = false;
   bool videoStarted_ = false;
+  uint64_t events_ = 0;
 };
 
 }  // namespace engine
