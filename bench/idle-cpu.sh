@@ -48,7 +48,8 @@ launch() {  # launch NAME ARGS...: starts the game, prints its pid
 
 game_window() {  # the window as shown (the one made first may be replaced as the renderer starts)
   for _ in $(seq 100); do
-    if w=$(xdotool search --onlyvisible --name '^Tovo$' 2>/dev/null | tail -1) && [ -n "$w" ]; then echo "$w"; return; fi
+    w=$(xdotool search --onlyvisible --name '^Tovo$' 2>/dev/null | tail -1 || true)
+    if [ -n "$w" ]; then echo "$w"; return; fi
     sleep 0.1
   done
   echo "idle-cpu: no game window" >&2

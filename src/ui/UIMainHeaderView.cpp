@@ -148,7 +148,8 @@ void UIMainHeaderView::UpdateGift() {
   // starts from home, never from where the last one stopped.
   GiftHome();
   // The shake goes on as long as a gift waits: it is no reason to draw a still menu at full rate.
-  giftShake_ = engine::Tweens::DOShakePosition(giftImg, 0.1f, giftShakeStrength, 10, 90, true).SetAmbient().OnComplete([this] {
+  giftShake_ = engine::Tweens::DOShakePosition(giftImg, 0.1f, giftShakeStrength, 10, 90, true);
+  giftShake_.SetAmbient().OnComplete([this] {
     isGiftShake = false;
     if (giftImg) giftImg->SetLocalPosition(giftHome);
   });

@@ -119,8 +119,8 @@ UISettingView* UISettingView::Build(engine::Transform* parent, float height) {
   row->nameTxt->rectTransform()->SetPivot({0, 0.5f});
   row->nameTxt->minFontSize = 24;
   row->nameTxt->ellipsis = true;
-  row->detailTxt = UIFactory::Label("Detail", frameRt, "", 32, {1, 0.5f}, {-kRightMargin, 0}, {kValueDefaultWidth, kTextHeight},
-                                    P::Gold, TextAlign::Right, true);
+  row->detailTxt = UIFactory::Label("Detail", frameRt, "", 32, {1, 0.5f}, {-kRightMargin, 0},
+                                    {kValueDefaultWidth, kTextHeight}, P::Gold, TextAlign::Right, true);
   row->detailTxt->rectTransform()->SetPivot({1, 0.5f});
   row->detailTxt->ellipsis = true;
   return row;

@@ -126,7 +126,9 @@ TEST_F(HouseAdOverlayTest, TheProgressBarFillsTowardWhatThePlayerWaitsFor) {
   };
   const Case cases[] = {
       {"rewarded: five seconds to the reward", true, {{0.5, true, 0.1f}, {2.5, true, 0.5f}, {4.5, true, 0.9f}}},
-      {"interstitial: two seconds to its close button", false, {{0.5, true, 0.25f}, {1.5, true, 0.75f}, {2.5, false, 0}}},
+      {"interstitial: two seconds to its close button",
+       false,
+       {{0.5, true, 0.25f}, {1.5, true, 0.75f}, {2.5, false, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -157,11 +157,13 @@ TEST_F(UIDrawPassTest, ATextTooWideForItsBoxEndsInAnEllipsis) {
   const Case cases[] = {
       {"fits", "Short", "Short"},
       {"cut by width", "Neon Drive at Midnight", "Neon Dr\xE2\x80\xA6"},  // 7 bytes and the ellipsis's 3: 100
-      {"never inside a character", "\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C", "\xC3\x9C\xC3\x9C\xC3\x9C\xE2\x80\xA6"},
+      {"never inside a character", "\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C",
+       "\xC3\x9C\xC3\x9C\xC3\x9C\xE2\x80\xA6"},
   };
   std::vector<Text*> texts;
   for (const Case& c : cases) {
-    Text* t = Box(c.name, root, {0, 40.0f * static_cast<float>(texts.size()), 100, 40})->gameObject()->AddComponent<Text>();
+    const float y = 40.0f * static_cast<float>(texts.size());
+    Text* t = Box(c.name, root, {0, y, 100, 40})->gameObject()->AddComponent<Text>();
     t->SetText(c.text);
     t->fontSize = 20;
     t->ellipsis = true;

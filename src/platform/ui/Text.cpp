@@ -111,8 +111,8 @@ void Text::Draw(Renderer& renderer, const UIDrawArgs& args) {
     rim.a *= c.a;
     const float d = outlineWidth * args.toCanvas.ScaleY();
     const float diagonal = d * 0.7071f;
-    const float offsets[8][2] = {{d, 0}, {-d, 0}, {0, d}, {0, -d},
-                                 {diagonal, diagonal}, {-diagonal, diagonal}, {diagonal, -diagonal}, {-diagonal, -diagonal}};
+    const float offsets[8][2] = {{d, 0}, {-d, 0}, {0, d}, {0, -d}, {diagonal, diagonal}, {-diagonal, diagonal},
+                                 {diagonal, -diagonal}, {-diagonal, -diagonal}};
     for (const auto& o : offsets) {
       renderer.DrawText(shown, box.x + o[0], box.y + o[1], box.w, box.h, size, rim, alignment, bold);
     }
