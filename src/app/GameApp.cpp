@@ -36,11 +36,14 @@
 #include "platform/plugin/DesktopPicker.h"
 #include "platform/store/DataFolder.h"
 #include "platform/store/PlayerPrefs.h"
+#include "platform/ui/RecyclingListView.h"
 #include "platform/ui/UICanvas.h"
+#include "app/IdleRedraw.h"
 #include "gameplay/GameCore.h"
 #include "gameplay/SpriteManager.h"
 #include "gameplay/art/ArtCache.h"
 #include "platform/sound/SoundBank.h"
+#include "ui/UIGameOver.h"
 #include "ui/UIManager.h"
 
 namespace tovo {
@@ -158,9 +161,24 @@ int GameApp::Run() {
   const AllocationProbe probe;
   const bool drawAll = !o.headless || probe.active();
   bool drawn = false;
-  engine.SetRenderPhase([&renderer, director, drawAll, &drawn] {
+  // In a window a still screen is drawn a few times a second; a run, an animation or
+  // the player's input is drawn every frame. Counting allocations draws every frame.
+  IdleRedraw idle;
+  uint64_t seenEvents = 0;
+  UIGameOver* gameOver = scene.gameOver;
+  auto moving = [&engine, &window, &seenEvents, gameOver] {
+    const UIState state = UIManager::State();
+    const bool input = window.eventCount() != seenEvents;
+    seenEvents = window.eventCount();
+    return state == UIState::PREPLAY || state == UIState::PLAY || input || engine.tweens().MovedLastUpdate() ||
+           engine::RecyclingListView::AnyScrolledThisFrame() ||
+           (gameOver && gameOver->IsOfferOpen() && !gameOver->IsCountdownPaused());
+  };
+  const bool everyFrame = probe.active();
+  engine.SetRenderPhase([&renderer, director, drawAll, everyFrame, &drawn, &idle, &engine, moving]() mutable {
     const bool wanted = director && director->wantsFrame();
     if (!drawAll && !wanted) return;
+    if (drawAll && !wanted && !everyFrame && !idle.ShouldDraw(engine.time().unscaledTime, moving())) return;
     if (director) director->FrameDrawn();
     renderer.BeginFrame({0.02f, 0.01f, 0.07f, 1});
     engine::WorldRenderer::Render(renderer);
@@ -192,6 +210,11 @@ int GameApp::Run() {
     } else if (o.headless) {
       frameStart += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFrame));
       std::this_thread::sleep_until(frameStart);
+    } else if (!drawn) {
+      // Nothing was presented, so nothing waited for the display: the frame keeps its period.
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - loopStart;
+      const double wait = 1.0 / std::max(1, engine.targetFrameRate) - took.count();
+      if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     } else {
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - loopStart;
       const bool wasUnpaced = pacer.unpaced();

@@ -142,6 +142,8 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   s.uiManager->backLayers = {
       {"advert", [] { return engine::AdService::IsAdvertShowing(); },
        [] { engine::AdService::CloseShowingAdvert(); }},
+      {"download", [manager = s.uiManager] { return manager->CanCancelLoading(); },
+       [manager = s.uiManager] { manager->CancelLoading(); }},
       {"quit question", [quit] { return quit->IsShowing(); }, [quit] { quit->Cancel_OnClick(); }},
       {"rate prompt", [rate] { return rate->isShowing; }, [rate] { rate->Hide(); }},
       // The daily reward's only way out is its claim: closing it takes the day's coins.
@@ -171,6 +173,9 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   auto* pacing = scene.Create("InterstitialPacing")->AddComponent<InterstitialPacing>();
   UIGameOver* over = s.gameOver;
   pacing->offerOpen = [over] { return over->IsOfferOpen(); };
+  // One interstitial in three games over at most; the service's rules thin them further.
+  pacing->gamesPerInterstitial = 3;
+  pacing->dailyRewardUp = [daily] { return daily->IsOpen() || daily->IsPending(); };
   scene.Create("AdService")->AddComponent<engine::AdServiceDriver>();
   // The house adverts wear the game's frames and buttons.
   engine::HouseAdOverlay::spriteLookup = [](const std::string& name) { return SpriteManager::GetSprite(name); };

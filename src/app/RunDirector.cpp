@@ -11,6 +11,7 @@
 #include "gameplay/MapState.h"
 #include "gameplay/PlayerManager.h"
 #include "gameplay/SpectrumHelper.h"
+#include "gameplay/SpriteManager.h"
 #include "native/PickerHelper.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Engine.h"
@@ -373,6 +374,15 @@ void RunDirector::LateUpdate() {
   if (UIManager::State() != UIState::PLAY) return;
   MeasureLanding();
   if (PlayerManager* player = GameCore::Player(); player && player->musicFollow.nudged) ++nudges_;
+  // The first run pictures the score over every theme it reaches, once the fade is over.
+  if (runsDone_ == 0 && !options_.screenshotDir.empty() && SpriteManager::instance) {
+    const int themes = static_cast<int>(SpriteManager::instance->spriteCatalogy.size());
+    const int index = SpriteManager::instance->catalogyIndex;
+    if (themesPictured_ < themes && index == themesPictured_) {
+      ++themesPictured_;
+      StartCoroutine(Screenshot("play-theme-" + std::to_string(index + 1), 1.5f));
+    }
+  }
 }
 
 // At each landing, how far the song as the player hears it (the device's play position,

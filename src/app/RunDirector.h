@@ -64,6 +64,8 @@ class RunDirector : public engine::Behaviour {
   bool runCompleted_ = false;
   bool sawFirstIdle_ = false;
   int lastIndex_ = -1;
+  // Themes pictured so far in the first run (each new one once, as "play-theme-N").
+  int themesPictured_ = 0;
   double syncMaxMs_ = 0, syncSumMs_ = 0;
   int syncCount_ = 0;
   int nudges_ = 0;

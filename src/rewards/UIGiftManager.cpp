@@ -139,7 +139,7 @@ void UIGiftManager::AdManager_RewardedAdCompleted(const std::string&, const std:
   if (scroller) scroller->ReloadData(true);
   (*song)->unlockType = UnlockType::NONE;
   UIManager::GetUserData().Save();
-  UIToast::Log("'" + gift.name + "' has been unlocked.", 2);
+  UIToast::Log("'" + UIToast::Name(gift.name) + "' has been unlocked.", 2);
 }
 
 void UIGiftManager::AdManager_RewardedAdClosed() { UIToast::Log("Rewarded Ads is failed. Please try again.", 2); }

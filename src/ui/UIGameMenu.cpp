@@ -54,6 +54,9 @@ UIGameMenu* UIGameMenu::Build(engine::RectTransform* canvas) {
   hud->uiBase = base;
   hud->scoreTxt = UIFactory::Label("Score", root, "0", 110, {0.5f, 1.0f}, {0, -150}, {500, 140},
                                    UIFactory::Palette::Text, engine::TextAlign::Center, true);
+  // White numerals over a bright sun or sky still read with a dark rim round them.
+  hud->scoreTxt->outlineWidth = 4;
+  hud->scoreTxt->outlineColor = {0.08f, 0.02f, 0.16f, 0.85f};
   // Below the ball, so it never hides the start tile.
   hud->hintTxt = UIFactory::Label("Hint", root, "", 28, {0.5f, 0.0f}, {0, 60}, {680, 50}, UIFactory::Palette::SoftText);
   return hud;

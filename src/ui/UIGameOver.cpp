@@ -200,6 +200,8 @@ void UIGameOver::BtnCoin_OnClick() {
   SetActive(coinBtn, false);
   user.money -= cooldownCoin;
   user.Save();
+  engine::Log::Write("Continue taken: coins");
+  engine::AdService::NoteContinueTaken();
   UIManager::SetState(UIState::REBORN);
 }
 
@@ -229,6 +231,8 @@ void UIGameOver::AdManager_RewardedAdCompleted(const std::string&, const std::st
   // The player may have left for the menu while the answer was on its way.
   if (UIManager::State() != UIState::GAMEOVER) return;
   StopCooldown();
+  engine::Log::Write("Continue taken: advert");
+  engine::AdService::NoteContinueTaken();
   UIManager::SetState(UIState::REBORN);
 }
 
@@ -276,6 +280,8 @@ UIGameOver* UIGameOver::Build(engine::RectTransform* canvas) {
       UIFactory::Label("Score", root, "0", 170, {0.5f, 0.5f}, {0, 410}, {660, 180}, P::Text, TextAlign::Center, true);
   screen->nameTxt =
       UIFactory::Label("Name", root, "", 42, {0.5f, 0.5f}, {0, 290}, {620, 56}, P::Accent, TextAlign::Center, true);
+  screen->nameTxt->minFontSize = 32;
+  screen->nameTxt->ellipsis = true;
   const float starX[3] = {-120, 0, 120};
   const float starY[3] = {190, 208, 190};
   for (int i = 0; i < 3; ++i) {

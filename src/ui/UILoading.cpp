@@ -4,11 +4,13 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Tween.h"
 #include "platform/engine/GameObject.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIImage.h"
 #include "ui/UIBase.h"
 #include "ui/UIFactory.h"
+#include "ui/UIManager.h"
 
 namespace tovo {
 
@@ -20,12 +22,24 @@ void UILoading::SetSub(const std::string& content, const std::string& sub) {
 void UILoading::Show(bool anim) {
   if (contentTxt) contentTxt->SetText("Loading...");
   if (subTxt) subTxt->SetText("");
+  ShowCancel(false);
   if (uiBase) uiBase->Show(anim);
 }
 
 void UILoading::Hide(bool anim, bool hidden) {
   SpinDisc(false);
+  ShowCancel(false);
   if (uiBase) uiBase->Hide(anim, hidden);
+}
+
+void UILoading::ShowCancel(bool on) {
+  if (cancelBtn && cancelBtn->activeSelf() != on) cancelBtn->SetActive(on);
+}
+
+bool UILoading::IsCancelShown() const { return cancelBtn && cancelBtn->activeInHierarchy(); }
+
+void UILoading::BtnCancel_OnClick() {
+  if (UIManager::instance) UIManager::instance->CancelLoading();
 }
 
 void UILoading::SpinDisc(bool on) {
@@ -55,6 +69,13 @@ UILoading* UILoading::Build(engine::RectTransform* canvas) {
                                        UIFactory::Palette::Text, engine::TextAlign::Center, true);
   panel->subTxt = UIFactory::Label("Sub", root, "", 38, {0.5f, 0.5f}, {0, -110}, {640, 60},
                                    UIFactory::Palette::SoftText);
+  // It can hold a song's name ("Analysing" over it): one line, cut to the panel.
+  panel->subTxt->minFontSize = 28;
+  panel->subTxt->ellipsis = true;
+  panel->cancelBtn = UIFactory::Button("CancelButton", root, "Button_Pill", {0.5f, 0.5f}, {0, -260}, {260, 100},
+                                       [panel] { panel->BtnCancel_OnClick(); }, "Cancel", 38)
+                         ->gameObject();
+  panel->cancelBtn->SetActive(false);
   return panel;
 }
 

@@ -147,7 +147,9 @@ void UIMainHeaderView::UpdateGift() {
   // A shake cut short (a rebind, a kill) leaves the image off its place: the next one
   // starts from home, never from where the last one stopped.
   GiftHome();
-  giftShake_ = engine::Tweens::DOShakePosition(giftImg, 0.1f, giftShakeStrength, 10, 90, true).OnComplete([this] {
+  // The shake goes on as long as a gift waits: it is no reason to draw a still menu at full rate.
+  giftShake_ = engine::Tweens::DOShakePosition(giftImg, 0.1f, giftShakeStrength, 10, 90, true);
+  giftShake_.SetAmbient().OnComplete([this] {
     isGiftShake = false;
     if (giftImg) giftImg->SetLocalPosition(giftHome);
   });
@@ -205,6 +207,8 @@ UIMainHeaderView* UIMainHeaderView::Build(engine::Transform* parent, float heigh
   header->nowPlayingTxt->gameObject()->SetActive(false);
   header->songNameTxt =
       UIFactory::Label("SongName", content, "", 34, {0.5f, 1}, {0, -262}, {560, 44}, P::Pink, TextAlign::Center, true);
+  header->songNameTxt->minFontSize = 26;
+  header->songNameTxt->ellipsis = true;
 
   // The free-coins button stands here, right of the title and under the gift button.
   header->rewardTransform = UIFactory::Rect("RewardAnchor", content, {1, 1}, {-110, -190}, {10, 10});

@@ -159,7 +159,7 @@ void UIMainMenu::MusicRow(int id, std::shared_ptr<SongData> song) {
   }
   if (song->isMusicBackground) return;
   if (!song->isLocal && !IsUnlocked(*song)) {
-    Toast("Please unlock '" + song->name + "' song to enjoying it.");
+    Toast("Please unlock '" + UIToast::Name(song->name) + "' song to enjoying it.");
     return;
   }
   // One row plays, whatever others share its id; the loader may change the screen
@@ -207,7 +207,7 @@ void UIMainMenu::PlayRow(int id, std::shared_ptr<SongData> row) {
     }
     user.money -= song.unlockValue;
     song.unlockType = UnlockType::NONE;
-    Toast("'" + song.name + "' has been unlocked.");
+    Toast("'" + UIToast::Name(song.name) + "' has been unlocked.");
     user.Save();
     return;
   }
@@ -251,7 +251,7 @@ void UIMainMenu::AdManager_RewardedAdCompleted(const std::string&, const std::st
   if (selectedData->unlockType == UnlockType::ADS) {
     selectedData->unlockType = UnlockType::NONE;
     UIManager::GetUserData().Save();
-    Toast("'" + selectedData->name + "' has been unlocked.");
+    Toast("'" + UIToast::Name(selectedData->name) + "' has been unlocked.");
     // The unlock is the player's in any case; the song starts only from the bare menu.
     if (UIManager::State() == UIState::IDLE && gameObject()->activeInHierarchy()) {
       GoToGame(selectedData);
@@ -331,7 +331,7 @@ void UIMainMenu::PickerHelper_OnPickCompleted(const std::string& path) {
   for (const auto& row : songs) {
     if (row && row->code == rawName && row->isLocal) {
       // Picked before: say so and show where it is.
-      Toast("'" + row->name + "' is already in your songs.");
+      Toast("'" + UIToast::Name(row->name) + "' is already in your songs.");
       engine::Log::Write("OnPickerCompleted, already listed: " + path);
       ScrollTo(row);
       return;
@@ -352,7 +352,7 @@ void UIMainMenu::PickerHelper_OnPickCompleted(const std::string& path) {
   UIManager::GetUserData().Save();
   pickCredit_ = false;
   OwnSongBeats::Request(path);
-  Toast("'" + song->name + "' has been added.");
+  Toast("'" + UIToast::Name(song->name) + "' has been added.");
   engine::Log::Write("OnPickerCompleted " + path);
   ReloadList();
 }

@@ -1,5 +1,6 @@
 #include "ui/UIManager.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include "gameplay/GameCore.h"
 #include "gameplay/SpectrumHelper.h"
 #include "native/AndroidPluginUtils.h"
+#include "platform/ads/AdService.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Input.h"
@@ -114,6 +116,8 @@ void UIManager::Start() {
     engine::PlayerPrefs::SetInt(kInitKey, init + 1);
     engine::PlayerPrefs::Save();
   }
+  // No interstitial interrupts a player's first session with the game.
+  engine::AdService::SetFirstSession(firstLaunch_);
   StartCoroutine(LoadingData());
   if (!firstLaunch_) After(1.0f, [] { UIRateUs::DOShow(0); });
 }
@@ -178,7 +182,7 @@ void UIManager::UIManager_UIStateChanged(UIState s, UIState o) {
         StartCoroutine(LoadingGame(currSong, false));
       } else if (o == UIState::INIT || o == UIState::IDLE) {
         if (uiGameMenu) uiGameMenu->SetScore(true);
-        StartCoroutine(LoadingGame(currSong, true));
+        loadingRoutine_ = StartCoroutine(LoadingGame(currSong, true));
       }
       break;
     case UIState::PREPLAY:
@@ -229,8 +233,13 @@ void UIManager::EnterIdle(UIState o) {
     engine::SoundPlayer::PlayMusic();
   }
   userData.Save();
+  const bool cancelled = loadingCancelled_;
+  loadingCancelled_ = false;
   if (uiLoading) {
-    if (o == UIState::LOADINGGAME) {
+    if (cancelled) {
+      // The player asked to leave: the menu at once, no failure to read.
+      uiLoading->Hide(true, true);
+    } else if (o == UIState::LOADINGGAME) {
       uiLoading->SetSub("Failed", "Please try again.");
       UILoading* loading = uiLoading;
       After(1.0f, [loading] { loading->Hide(true, true); });
@@ -470,6 +479,24 @@ std::optional<BeatData> UIManager::BeatsForLevel(const SongData& song) {
   return ticks;
 }
 
+void UIManager::SetCancellable(bool on) {
+  cancellable_ = on;
+  if (uiLoading) uiLoading->ShowCancel(on);
+}
+
+bool UIManager::CancelLoading() {
+  if (!cancellable_ || state != UIState::LOADINGGAME) return false;
+  SetCancellable(false);
+  // Stopping the fetch drops its transfer; the cache only ever holds whole files.
+  StopCoroutine(fetchRoutine_);
+  StopCoroutine(loadingRoutine_);
+  engine::Log::Write("Download cancelled");
+  UIToast::Log("Download cancelled", 2);
+  loadingCancelled_ = true;
+  SetState(UIState::IDLE);
+  return true;
+}
+
 engine::Coroutine UIManager::LoadingGame(std::shared_ptr<SongData> song, bool isFirstPlay) {
   if (!song) {
     engine::Log::Write("Loading Game error: no song");
@@ -494,6 +521,9 @@ engine::Coroutine UIManager::LoadingGame(std::shared_ptr<SongData> song, bool is
     int64_t moved = 0;
     int64_t lastDone = 0;
     int lastPhase = 0;
+    // Bytes received over every download attempt, for the crawl watch.
+    int64_t received = 0;
+    int64_t attemptBytes = 0;
   };
   auto fetch = std::make_shared<Fetch>();
   float lastPercent = 0, stallTime = 0;
@@ -521,6 +551,11 @@ engine::Coroutine UIManager::LoadingGame(std::shared_ptr<SongData> song, bool is
       return;
     }
     if (phase != fetch->lastPhase || amount.done > fetch->lastDone) ++fetch->moved;
+    if (phase == static_cast<int>(ProcessStatus::Download)) {
+      // A retry starts again from nothing.
+      fetch->received += amount.done >= fetch->attemptBytes ? amount.done - fetch->attemptBytes : amount.done;
+      fetch->attemptBytes = amount.done;
+    }
     fetch->lastPhase = phase;
     fetch->lastDone = amount.done;
     std::string sub = fmt::format("{}%", static_cast<int>(fetch->percent));
@@ -538,10 +573,30 @@ engine::Coroutine UIManager::LoadingGame(std::shared_ptr<SongData> song, bool is
   } else {
     fetchHandle = StartCoroutine(DataHelper::DoGetContent(song->urlAudio, song->code + ".mp3", done, progress));
   }
+  fetchRoutine_ = fetchHandle;
+  SetCancellable(!song->isLocal && fetch->status == static_cast<int>(WWWStatus::None));
   const int stallLimit = 5;
+  // A download slower than kCrawlBytes in kCrawlPolls polls (2 KB/s over 15 s) is a stall
+  // too: bytes trickling in must not hold the player on this panel for ever.
+  constexpr int kCrawlPolls = 30;
+  constexpr int64_t kCrawlBytes = 2048 * 15;
+  std::array<int64_t, kCrawlPolls> receivedAt{};
+  int downloadPolls = 0;
 
   for (;;) {
     if (fetch->status == static_cast<int>(WWWStatus::None)) {
+      bool crawling = false;
+      if (fetch->lastPhase == static_cast<int>(ProcessStatus::Download)) {
+        int64_t& then = receivedAt[static_cast<size_t>(downloadPolls % kCrawlPolls)];
+        crawling = downloadPolls >= kCrawlPolls && fetch->received - then < kCrawlBytes;
+        if (crawling) {
+          engine::Log::Format("Loading game: the download crawls, {} bytes in the last 15 s", fetch->received - then);
+        }
+        then = fetch->received;
+        ++downloadPolls;
+      } else {
+        downloadPolls = 0;
+      }
       // Judged on what arrives, so a download of unknown length that keeps moving is
       // never taken for a lost connection.
       if (fetch->percent - lastPercent < 2 && fetch->moved == lastMoved) {
@@ -551,13 +606,15 @@ engine::Coroutine UIManager::LoadingGame(std::shared_ptr<SongData> song, bool is
         lastPercent = fetch->percent;
         lastMoved = fetch->moved;
       }
-      if (stallTime >= static_cast<float>(stallLimit)) {
+      if (crawling || stallTime >= static_cast<float>(stallLimit)) {
         fetch->status = static_cast<int>(WWWStatus::NoInternet);
         StopCoroutine(fetchHandle);
+        SetCancellable(false);
       }
       co_await engine::WaitForSeconds(0.5);
       continue;
     }
+    SetCancellable(false);
     if (fetch->status == static_cast<int>(WWWStatus::Success) && fetch->clip) {
       if (uiMainMenu) uiMainMenu->Hide();
       if (uiGameMenu && uiGameMenu->uiBase) uiGameMenu->uiBase->Show(false);

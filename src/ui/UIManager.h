@@ -94,6 +94,12 @@ class UIManager : public engine::Behaviour {
   // True in the launch that first stored "INIT" (the very first one).
   bool IsFirstLaunch() const { return firstLaunch_; }
 
+  // The player leaves a song's download (the loading panel's Cancel, the back key): the
+  // transfer stops, nothing of it is kept and the menu returns. False when no download
+  // is under way.
+  bool CancelLoading();
+  bool CanCancelLoading() const { return cancellable_; }
+
   // Loads a song and plays it as menu music (the menu's preview button).
   void PlayMusicBackground(std::shared_ptr<SongData> song);
 
@@ -126,6 +132,12 @@ class UIManager : public engine::Behaviour {
   std::string keptProfileCopy_;
   bool toldOutOfRoom_ = false;
   bool firstLaunch_ = false;
+  // The game loading under way and its audio fetch, while the player may still leave it.
+  engine::CoroutineHandle loadingRoutine_;
+  engine::CoroutineHandle fetchRoutine_;
+  bool cancellable_ = false;
+  bool loadingCancelled_ = false;
+  void SetCancellable(bool on);
   engine::Coroutine PlayMusicRoutine(std::shared_ptr<SongData> song);
   // The beat ticks an own song's level is built from, or none when it plays on its tempo.
   static std::optional<BeatData> BeatsForLevel(const SongData& song);

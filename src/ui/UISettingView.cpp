@@ -9,6 +9,7 @@
 #include "gameplay/SpriteManager.h"
 #include "native/NotifiHelper.h"
 #include "platform/engine/GameObject.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -18,6 +19,16 @@
 namespace tovo {
 
 namespace {
+
+// The row's measures in canvas pixels: the icon badge on the left, the margin on the
+// right, the gap between caption and value, and the widest a value may grow.
+constexpr float kRowWidth = 560;
+constexpr float kCaptionLeft = 140;
+constexpr float kRightMargin = 32;
+constexpr float kGap = 16;
+constexpr float kValueMaxWidth = 240;
+constexpr float kValueDefaultWidth = 180;
+constexpr float kTextHeight = 48;
 
 std::string UpperCase(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -66,6 +77,19 @@ void UISettingView::SetDetail() {
     const bool onlyWhileRunning = GameSetting::IsRemindersOn() && NotifiHelper::OnlyWhileRunning();
     detailTxt->SetText(onlyWhileRunning ? std::string(kRemindersOnlyWhileRunning) : GameSetting::GetRemindersString());
   }
+  Layout();
+}
+
+void UISettingView::Layout() {
+  if (!nameTxt || !detailTxt) return;
+  float value = detailTxt->text().empty() ? 0 : kValueDefaultWidth;
+  if (engine::Renderer* renderer = engine::Renderer::Current(); renderer && value > 0) {
+    value = renderer->MeasureText(detailTxt->text(), detailTxt->fontSize, detailTxt->bold).x + 2;
+  }
+  value = std::min(value, kValueMaxWidth);
+  detailTxt->rectTransform()->SetSizeDelta({value, kTextHeight});
+  const float caption = kRowWidth - kCaptionLeft - kRightMargin - (value > 0 ? value + kGap : 0);
+  nameTxt->rectTransform()->SetSizeDelta({caption, kTextHeight});
 }
 
 void UISettingView::CellButtonReceive_OnClick() {
@@ -78,7 +102,7 @@ UISettingView* UISettingView::Build(engine::Transform* parent, float height) {
   using P = UIFactory::Palette;
   engine::RectTransform* parentRt = parent ? engine::RectTransform::Of(parent->gameObject()) : nullptr;
   engine::RectTransform* root = engine::RectTransform::Create("UISettingView", parentRt);
-  root->SetSizeDelta({560, height});
+  root->SetSizeDelta({kRowWidth, height});
   auto* row = root->gameObject()->AddComponent<UISettingView>();
   row->cellIdentifier = "UISettingView";
   row->rect = UIFactory::Fill("Content", root);
@@ -93,12 +117,15 @@ UISettingView* UISettingView::Build(engine::Transform* parent, float height) {
   button->targetGraphic = row->panelImage;
   button->onClick.Subscribe([row] { row->CellButtonReceive_OnClick(); });
 
-  row->nameTxt = UIFactory::Label("Name", frameRt, "", 34, {0, 0.5f}, {140, 0}, {220, 48}, P::Text, TextAlign::Left,
-                                  true);
+  row->nameTxt = UIFactory::Label("Name", frameRt, "", 34, {0, 0.5f}, {kCaptionLeft, 0}, {220, kTextHeight}, P::Text,
+                                  TextAlign::Left, true);
   row->nameTxt->rectTransform()->SetPivot({0, 0.5f});
-  row->detailTxt = UIFactory::Label("Detail", frameRt, "", 32, {1, 0.5f}, {-32, 0}, {180, 48}, P::Gold,
-                                    TextAlign::Right, true);
+  row->nameTxt->minFontSize = 24;
+  row->nameTxt->ellipsis = true;
+  row->detailTxt = UIFactory::Label("Detail", frameRt, "", 32, {1, 0.5f}, {-kRightMargin, 0},
+                                    {kValueDefaultWidth, kTextHeight}, P::Gold, TextAlign::Right, true);
   row->detailTxt->rectTransform()->SetPivot({1, 0.5f});
+  row->detailTxt->ellipsis = true;
   return row;
 }
 

@@ -34,6 +34,9 @@ class UISettingView : public engine::ListCellView {
   // Shows the current value of the sound, music and language rows.
   void SetDetail();
   void CellButtonReceive_OnClick();
+  // Gives the value the room it measures and the caption the rest, so the two never
+  // run into each other (a caption too long for its room shrinks, then ends in "…").
+  void Layout();
 
   // The row's look for a cell `height` pixels tall, built under the list's content.
   static UISettingView* Build(engine::Transform* parent, float height);

@@ -182,6 +182,9 @@ UISongView* UISongView::Build(engine::Transform* parent, float height) {
   cell->nameTxt = UIFactory::Label("Name", frameRt, "", 34, {0, 0.5f}, {textLeft, height * 0.14f}, {420, 44}, P::Text,
                                    TextAlign::Left, true);
   cell->nameTxt->rectTransform()->SetPivot({0, 0.5f});
+  // A long name shrinks a little, then ends in "…" at the row's edge.
+  cell->nameTxt->minFontSize = 28;
+  cell->nameTxt->ellipsis = true;
 
   engine::RectTransform* scoreRt = UIFactory::Rect("ScorePanel", frameRt, {0, 0.5f}, {textLeft, -height * 0.19f},
                                                    {170, 34}, {0, 0.5f});

@@ -7,6 +7,7 @@
 #include "platform/ui/UITweens.h"
 #include "gameplay/SpriteManager.h"
 #include "platform/engine/GameObject.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UIImage.h"
 #include "ui/UIFactory.h"
@@ -35,6 +36,18 @@ void UIToast::Log(const std::string& str, float time) {
   }
 }
 
+namespace {
+// The room a quoted name gets in a toast line, at the toast's own font size.
+constexpr float kNameWidth = 280;
+constexpr float kFontSize = 32;
+}  // namespace
+
+std::string UIToast::Name(const std::string& name) {
+  engine::Renderer* renderer = engine::Renderer::Current();
+  if (!renderer) return name;
+  return engine::Text::CutToWidth(*renderer, name, kNameWidth, kFontSize, false);
+}
+
 std::string UIToast::Current() {
   if (!instance || !instance->contentTxt) return {};
   return instance->contentTxt->text();
@@ -54,7 +67,7 @@ UIToast* UIToast::Build(engine::RectTransform* canvas) {
   bg->SetSprite(SpriteManager::GetSprite("Panel"));
   bg->SetColor({0.10f, 0.07f, 0.24f, 0.94f});
   bg->raycastTarget = false;
-  auto* text = UIFactory::Label("Message", root, "", 32, {0.5f, 0.5f}, {0, 0}, {580, 80});
+  auto* text = UIFactory::Label("Message", root, "", kFontSize, {0.5f, 0.5f}, {0, 0}, {580, 80});
   // Fields first: Awake reads them.
   root->gameObject()->SetActive(false);
   auto* toast = root->gameObject()->AddComponent<UIToast>();

@@ -22,6 +22,9 @@ class UIToast : public engine::Behaviour {
 
   // Fully visible for `time` seconds, then fades out over one second.
   static void Log(const std::string& str, float time);
+  // A song's name as a toast quotes it: cut by its measured width (ending in "…") so the
+  // words around it still fit the toast. The name itself is left as it is.
+  static std::string Name(const std::string& name);
   static UIToast* Build(engine::RectTransform* canvas);
   // The message on screen now (empty when none was posted), for tests and the log.
   static std::string Current();

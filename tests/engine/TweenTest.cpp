@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Tween.h"
@@ -92,6 +94,33 @@ TEST_F(TweenTest, ShakeReturnsToItsStartAndTargetsCanBeKilled) {
   engine.RunFrames(6);
   EXPECT_TRUE(done);
   EXPECT_EQ(go->transform()->localPosition(), (Vector3{1, 2, 0}));
+}
+
+// What tells a frame loop that the screen is changing: a tween on its way to an end, not
+// an endless loop, an ambient animation, a delayed call or one still in its delay.
+TEST_F(TweenTest, OnlyTweensOnTheirWayToAnEndCountAsMovement) {
+  struct Case {
+    const char* name;
+    std::function<void(Transform*)> start;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"a move", [](Transform* t) { Tweens::DOLocalMove(t, {1, 0, 0}, 1.0f); }, true},
+      {"an endless spin", [](Transform* t) { Tweens::DOLocalRotate(t, {0, 0, -360}, 1.0f).SetLoops(-1); }, false},
+      {"an ambient shake", [](Transform* t) { Tweens::DOShakePosition(t, 1.0f).SetAmbient(); }, false},
+      {"a delayed call", [](Transform*) { Tweens::DelayedCall(1.0f, [] {}); }, false},
+      {"a move not yet begun", [](Transform* t) { Tweens::DOLocalMove(t, {1, 0, 0}, 1.0f).SetDelay(5); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* go = engine.scene().Create("t");
+    c.start(go->transform());
+    engine.RunFrames(2);
+    EXPECT_EQ(engine.tweens().MovedLastUpdate(), c.moved);
+    engine.tweens().KillAll();
+    engine.RunFrames(1);
+    EXPECT_FALSE(engine.tweens().MovedLastUpdate()) << "nothing moves once they are gone";
+  }
 }
 
 TEST_F(TweenTest, ACompletionMayStartAnotherTweenThatRunsFromTheNextUpdate) {

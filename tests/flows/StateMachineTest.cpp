@@ -300,6 +300,8 @@ TEST(BackKeyTest, ClosesWhatIsOnTopAndOnlyTheBareMenuAsksToQuit) {
       {"advert",
        [&h] {
          h.ads()->interstitialStays = true;
+         // Pacing keeps adverts out of a first session; the back key is what is tried here.
+         engine::AdService::SetFirstSession(false);
          engine::AdService::ShowInterstitialAd();
        }},
       // The settings row opens the rate prompt over the settings: two presses, two closes.

@@ -61,13 +61,12 @@ TEST(AutoplayContinueTest, ContinuesTakenLateStillFinishTheLevel) {
     if (c.completed) {
       EXPECT_EQ(run["continues"], "1") << "the driver misses once per run; a continue steers to the end";
       EXPECT_EQ(Count(output, "autoplay: "), 0) << output.substr(0, 3000);
-      // The interstitial due at the game over waited until the offer was taken.
-      const size_t interstitial = output.find("House advert: interstitial shown");
-      ASSERT_NE(interstitial, std::string::npos);
+      // The player paid for the continue: no interstitial follows it (and none in a first session).
+      EXPECT_NE(output.find(c.args[1] == "ad" ? "Continue taken: advert" : "Continue taken: coins"), std::string::npos)
+          << output.substr(0, 3000);
+      EXPECT_EQ(output.find("House advert: interstitial shown"), std::string::npos) << output.substr(0, 3000);
       if (c.args[1] == "ad") {
-        const size_t watched = output.find("House advert: rewarded advert watched");
-        ASSERT_NE(watched, std::string::npos);
-        EXPECT_GT(interstitial, watched);
+        EXPECT_NE(output.find("House advert: rewarded advert watched"), std::string::npos);
       }
     } else {
       EXPECT_EQ(run["continues"], "0");

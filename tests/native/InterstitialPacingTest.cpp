@@ -9,6 +9,8 @@
 #include "platform/ads/ScriptedAdProvider.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "gameplay/PlayerManager.h"
+#include "support/LogCapture.h"
 #include "ui/UIManager.h"
 
 namespace {
@@ -24,6 +26,10 @@ class InterstitialPacingTest : public ::testing::Test {
     AdService::Reset();
     provider = std::make_shared<engine::ScriptedAdProvider>();
     AdService::SetProvider(provider);
+    // The service's gaps in time have tests of their own; here adverts may follow at once.
+    engine::AdSettings settings;
+    settings.interstitialGaps = {0, 0};
+    AdService::Configure(settings);
     InterstitialPacing::gameCount = 0;
     pacing = engine_.scene().Create("AdPacing")->AddComponent<InterstitialPacing>();
     engine_.Tick();  // its first frame: subscribed from here on
@@ -115,6 +121,39 @@ TEST_F(InterstitialPacingTest, NeverCoversTheContinueOfferOrAnotherAdvert) {
     }
     EXPECT_EQ(provider->interstitialShows, 1);
     EXPECT_NEAR(shownAt, c.shownAt, 0.11);
+  }
+}
+
+// What the player did at a due game over decides whether its advert still comes.
+TEST_F(InterstitialPacingTest, ADueAdvertIsDroppedAfterAContinueOrAFinishedSong) {
+  struct Case {
+    const char* name;
+    bool completed;       // the run finished the song
+    bool continueTaken;   // the player continued from the offer
+    bool shown;
+  };
+  const Case cases[] = {
+    {"plain fall", false, false, true},
+    {"continue taken", false, true, false},
+    {"finished song", true, false, false},
+  };
+  bool offer = false;
+  pacing->offerOpen = [&] { return offer; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::LogCapture log;
+    provider->interstitialShows = 0;
+    offer = !c.completed;
+    tovo::PlayerManager::OnPlayerDead.Raise(c.completed);
+    GameOver();
+    EXPECT_TRUE(log.Contains("Game over: ''"));
+    engine_.RunFor(3.0);
+    if (c.continueTaken) AdService::NoteContinueTaken();
+    offer = false;
+    engine_.RunFor(1.0);
+    EXPECT_EQ(provider->interstitialShows, c.shown ? 1 : 0);
+    EXPECT_EQ(log.Contains("Interstitial skipped"), !c.shown);
+    provider->CloseInterstitial();
   }
 }
 

@@ -239,6 +239,9 @@ TEST_F(AdServiceTest, EachRequestsOutcomeGoesToItsOwnCallbackBeforeTheEvents) {
 }
 
 TEST_F(AdServiceTest, AnAdvertOfEitherKindCoversTheScreenUntilItCloses) {
+  engine::AdSettings back_to_back;
+  back_to_back.interstitialGaps = {0, 0};
+  AdService::Configure(back_to_back);
   EXPECT_FALSE(AdService::IsAdvertShowing());
   AdService::ShowRewardedAd();
   EXPECT_TRUE(AdService::IsAdvertShowing());

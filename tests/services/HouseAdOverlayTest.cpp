@@ -16,6 +16,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UICanvas.h"
+#include "platform/ui/UIImage.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ class HouseAdOverlayTest : public ::testing::Test {
     engine::AdSettings s;
     s.loadDelaySeconds = 0.5;
     s.countdownSeconds = 5.0;
+    // The overlay, not the pacing, is under test: adverts may follow each other at once.
+    s.interstitialGaps = {0, 0};
     AdService::Configure(s);
     AdService::UseHouseAdverts();
     AdService::RewardedAdCompleted.Subscribe(
@@ -106,6 +109,48 @@ TEST_F(HouseAdOverlayTest, WatchedToTheEndPaysAndInterstitialsWaitForTheirCloseB
   EXPECT_FALSE(overlay->canvasObject()->activeSelf());
   EXPECT_EQ(menuClicks, 0);
   EXPECT_EQ(outcomes.size(), 1u) << "an interstitial has no outcome";
+}
+
+// The bar under the card is never an empty track: it fills toward the reward or the
+// close button, and goes when nothing is left to wait for.
+TEST_F(HouseAdOverlayTest, TheProgressBarFillsTowardWhatThePlayerWaitsFor) {
+  struct Sample {
+    double at;  // seconds after the advert came up
+    bool shown;
+    float fill;
+  };
+  struct Case {
+    const char* name;
+    bool rewarded;
+    std::vector<Sample> samples;
+  };
+  const Case cases[] = {
+      {"rewarded: five seconds to the reward", true, {{0.5, true, 0.1f}, {2.5, true, 0.5f}, {4.5, true, 0.9f}}},
+      {"interstitial: two seconds to its close button",
+       false,
+       {{0.5, true, 0.25f}, {1.5, true, 0.75f}, {2.5, false, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_.RunFor(1.0);  // the next advert loads
+    if (c.rewarded) {
+      ASSERT_NE(AdService::ShowRewardedAd(), 0u);
+    } else {
+      ASSERT_TRUE(AdService::IsInterstitialAdReady());
+      AdService::ShowInterstitialAd();
+    }
+    double now = 0;
+    for (const Sample& s : c.samples) {
+      engine_.RunFor(s.at - now);
+      now = s.at;
+      EXPECT_EQ(overlay->progressTrack()->activeInHierarchy(), s.shown) << "at " << s.at << " s";
+      if (s.shown) {
+        EXPECT_NEAR(overlay->progressBar()->fillAmount(), s.fill, 0.03f) << "at " << s.at << " s";
+      }
+    }
+    AdService::CloseShowingAdvert();
+    engine_.Tick();
+  }
 }
 
 }  // namespace

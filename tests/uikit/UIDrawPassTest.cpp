@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "AllocationCounter.h"
 #include "RecordingRenderer.h"
 #include "UiFixture.h"
@@ -141,6 +145,60 @@ TEST_F(UIDrawPassTest, PlainBoxesAndTexts) {
   int measured = renderer.measureCount;
   UICanvas::DrawAll(&renderer);
   EXPECT_EQ(renderer.measureCount, measured) << "an unchanged text is not measured again";
+}
+
+// The measuring renderer gives each byte half the font size: 10 pixels at size 20.
+TEST_F(UIDrawPassTest, ATextTooWideForItsBoxEndsInAnEllipsis) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"fits", "Short", "Short"},
+      {"cut by width", "Neon Drive at Midnight", "Neon Dr\xE2\x80\xA6"},  // 7 bytes and the ellipsis's 3: 100
+      {"never inside a character", "\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C\xC3\x9C",
+       "\xC3\x9C\xC3\x9C\xC3\x9C\xE2\x80\xA6"},
+  };
+  std::vector<Text*> texts;
+  for (const Case& c : cases) {
+    const float y = 40.0f * static_cast<float>(texts.size());
+    Text* t = Box(c.name, root, {0, y, 100, 40})->gameObject()->AddComponent<Text>();
+    t->SetText(c.text);
+    t->fontSize = 20;
+    t->ellipsis = true;
+    texts.push_back(t);
+  }
+  UICanvas::DrawAll(&renderer);
+  ASSERT_EQ(renderer.calls.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(renderer.calls[i].text, cases[i].shown);
+    EXPECT_LE(renderer.calls[i].text.size() * 10.0, 100.0);
+    EXPECT_EQ(texts[i]->text(), cases[i].text) << "the text itself stays whole";
+  }
+
+  renderer.record = false;
+  AllocationCounter counter;
+  UICanvas::DrawAll(&renderer);
+  EXPECT_EQ(counter.count(), 0) << "an unchanged cut is not made again";
+}
+
+TEST_F(UIDrawPassTest, ARimmedTextDrawsItsRimUnderTheGlyphs) {
+  Text* score = Box("score", root, {100, 100, 200, 50})->gameObject()->AddComponent<Text>();
+  score->SetText("42");
+  score->outlineWidth = 3;
+  score->outlineColor = {0, 0, 0, 0.5f};
+  UICanvas::DrawAll(&renderer);
+  ASSERT_EQ(renderer.calls.size(), 9u);
+  float spread = 0;
+  for (size_t i = 0; i + 1 < renderer.calls.size(); ++i) {
+    EXPECT_FLOAT_EQ(renderer.calls[i].color.a, 0.5f);
+    spread = std::max(spread, std::hypot(renderer.calls[i].x - 100, renderer.calls[i].y - 100));
+  }
+  EXPECT_NEAR(spread, 3, 1e-3) << "the rim reaches its width all round";
+  EXPECT_EQ(renderer.calls.back().color.a, 1.0f) << "the glyphs come last, on top";
+  EXPECT_FLOAT_EQ(renderer.calls.back().x, 100);
 }
 
 TEST_F(UIDrawPassTest, ButtonStateTintsItsImage) {

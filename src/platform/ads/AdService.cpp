@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,14 @@ struct ServiceState {
   uint64_t showing = 0;  // the show whose outcome is still awaited; 0 = none
   AdService::RewardedCallback showingDone;  // the asker of that show
   double sinceLook = 0;
+  // Real seconds of Update calls, and when adverts were last up on that clock.
+  double clock = 0;
+  double lastAdvertAt = -std::numeric_limits<double>::infinity();
+  double lastInterstitialAt = -std::numeric_limits<double>::infinity();
+  bool firstSession = false;
+  std::function<bool()> protectedScreen;
+  bool continueTaken = false;
+  bool songCompleted = false;
 
   ServiceState() {
     pending.reserve(8);
@@ -42,6 +51,14 @@ struct ServiceState {
 ServiceState& S() {
   static ServiceState state;
   return state;
+}
+
+void ForgetPacing(ServiceState& s) {
+  s.clock = 0;
+  s.lastAdvertAt = s.lastInterstitialAt = -std::numeric_limits<double>::infinity();
+  s.firstSession = false;
+  s.protectedScreen = nullptr;
+  s.continueTaken = s.songCompleted = false;
 }
 
 bool Usable() { return !S().settings.disabled && S().provider != nullptr; }
@@ -94,6 +111,7 @@ uint64_t AdService::ShowRewardedAd(RewardedCallback done) {
   const uint64_t show = ++s.lastShow;
   s.showing = show;
   s.showingDone = std::move(done);
+  s.lastAdvertAt = s.clock;
   // Keep the provider alive through the call even if a handler swaps it out.
   std::shared_ptr<AdProvider> provider = s.provider;
   const bool shown = provider->ShowRewarded([show](RewardedResult r) { Finish(show, std::move(r)); });
@@ -122,16 +140,44 @@ void AdService::Forget(uint64_t request) {
 }
 
 bool AdService::IsInterstitialAdReady() {
-  return Usable() && S().showing == 0 && S().provider->IsInterstitialReady();
+  return Usable() && S().showing == 0 && InterstitialRefusal() == nullptr && S().provider->IsInterstitialReady();
 }
+
+const char* AdService::InterstitialRefusal() {
+  ServiceState& s = S();
+  InterstitialFacts facts;
+  facts.firstSession = s.firstSession;
+  facts.protectedScreen = s.protectedScreen && s.protectedScreen();
+  facts.sinceAnyAdvert = s.clock - s.lastAdvertAt;
+  facts.sinceInterstitial = s.clock - s.lastInterstitialAt;
+  facts.continueTaken = s.continueTaken;
+  facts.songCompleted = s.songCompleted;
+  return engine::InterstitialRefusal(s.settings.interstitialGaps, facts);
+}
+
+void AdService::SetFirstSession(bool first) { S().firstSession = first; }
+
+void AdService::SetProtectedScreen(std::function<bool()> isUp) { S().protectedScreen = std::move(isUp); }
+
+void AdService::NoteGameOver(bool songCompleted) {
+  S().continueTaken = false;
+  S().songCompleted = songCompleted;
+}
+
+void AdService::NoteContinueTaken() { S().continueTaken = true; }
 
 void AdService::ShowInterstitialAd() {
   if (!IsInterstitialAdReady()) {
     Log::Write("AdService: no interstitial advert is ready");
     return;
   }
-  std::shared_ptr<AdProvider> provider = S().provider;
-  if (!provider->ShowInterstitial()) Log::Write("AdService: interstitial advert failed to show");
+  ServiceState& s = S();
+  std::shared_ptr<AdProvider> provider = s.provider;
+  if (!provider->ShowInterstitial()) {
+    Log::Write("AdService: interstitial advert failed to show");
+    return;
+  }
+  s.lastAdvertAt = s.lastInterstitialAt = s.clock;
 }
 
 void AdService::Configure(const AdSettings& settings) {
@@ -160,6 +206,12 @@ void AdService::Update(double unscaledDeltaSeconds) {
   ServiceState& s = S();
   if (!(unscaledDeltaSeconds > 0)) unscaledDeltaSeconds = 0;
   if (std::shared_ptr<AdProvider> provider = s.provider) provider->Update(unscaledDeltaSeconds);
+  s.clock += unscaledDeltaSeconds;
+  // The gaps count from when an advert left the screen, not from when it came up.
+  if (IsAdvertShowing()) {
+    s.lastAdvertAt = s.clock;
+    if (s.provider && s.provider->IsShowing() && s.showing == 0) s.lastInterstitialAt = s.clock;
+  }
   s.sinceLook += unscaledDeltaSeconds;
   const double interval = s.settings.lookIntervalSeconds;
   if (s.sinceLook + 1e-9 < interval) return;
@@ -192,6 +244,7 @@ void AdService::Reset() {
   s.showingDone = nullptr;
   s.sinceLook = 0;
   s.settings = AdSettings{};
+  ForgetPacing(s);
   RewardedAdCompleted = Event<const std::string&, const std::string&>::WithEmptyHandler();
   RewardedAdClosed = Event<>::WithEmptyHandler();
 }

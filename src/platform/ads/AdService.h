@@ -36,8 +36,22 @@ class AdService {
   static uint64_t ShowRewardedAd(RewardedCallback done = nullptr);
   // The asker is going away: its callback is dropped (the outcome still raises the events).
   static void Forget(uint64_t request);
+  // False also while the pacing rules forbid one (InterstitialRules.h): in the first
+  // session, over a protected screen, close after another advert, after a continue or a
+  // finished song.
   static bool IsInterstitialAdReady();
   static void ShowInterstitialAd();
+  // Why no interstitial may show now, by the rules alone; nullptr when one may.
+  static const char* InterstitialRefusal();
+
+  // --- what the game tells the rules ---
+  static void SetFirstSession(bool first);
+  // Answers true while a screen is up that no interstitial may cover.
+  static void SetProtectedScreen(std::function<bool()> isUp);
+  // A game over: songCompleted when it finished the song. Clears the last continue.
+  static void NoteGameOver(bool songCompleted);
+  // The player paid for a continue (coins or a watched advert).
+  static void NoteContinueTaken();
 
   // --- set-up ---
   static void Configure(const AdSettings& settings);

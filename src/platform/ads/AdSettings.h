@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/ads/InterstitialRules.h"
+
 namespace engine {
 
 // How the advert service behaves. The house-advert values only matter to the house
@@ -18,6 +20,8 @@ struct AdSettings {
   double countdownSeconds = 5.0;
   // An interstitial's close button appears after this long.
   double interstitialCloseDelaySeconds = 2.0;
+  // How far apart interstitials keep from other adverts (InterstitialRules.h).
+  InterstitialGaps interstitialGaps;
   // Seed of the house inventory's own random stream (gameplay's stream stays untouched).
   uint64_t seed = 0x70766f5eedULL;
 };

@@ -22,7 +22,7 @@ struct Creative {
 // The game's own adverts: they point the player at parts of the game.
 constexpr Creative kCreatives[] = {
     {"Play your own music", "Add any song from your computer and hop to its beat."},
-    {"Go for three stars", "Finish a song's first pass without a single fall."},
+    {"Go for three stars", "Reach 90% of a song's first pass; continues count."},
     {"Free coins", "Tap the coin button on the main menu whenever it shows."},
     {"Gifts every day", "Come back tomorrow: the daily reward grows each day."},
 };
@@ -99,7 +99,8 @@ void HouseAdOverlay::Build() {
 
   RectTransform* track = Box("Track", card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {480, 16});
   Dress(track, "White_Rounded", {1, 1, 1, 0.12f});
-  RectTransform* bar = Box("Progress", card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {480, 16});
+  track_ = track->gameObject();
+  RectTransform* bar = Box("Progress", track, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {480, 16});
   progress_ = bar->gameObject()->AddComponent<UIImage>();
   progress_->type = UIImage::Type::Filled;
   progress_->fillMethod = FillMethod::Horizontal;
@@ -143,9 +144,15 @@ void HouseAdOverlay::Refresh(HouseAdProvider& provider) {
     shownSeconds_ = seconds;
     countdown_->SetText(rewarded ? "Reward in " + std::to_string(seconds) + " s" : std::string());
   }
-  const double length = provider.settings().countdownSeconds;
-  if (progress_->gameObject()->activeSelf() != rewarded) progress_->gameObject()->SetActive(rewarded);
-  if (rewarded) progress_->SetFillAmount(length > 0 ? static_cast<float>(provider.ShownSeconds() / length) : 1.0f);
+  // The bar fills toward what the player waits for: the reward, or the close button.
+  const double length =
+      rewarded ? provider.settings().countdownSeconds : provider.settings().interstitialCloseDelaySeconds;
+  const bool waiting = rewarded || !provider.CloseVisible();
+  if (track_->activeSelf() != waiting) track_->SetActive(waiting);
+  if (waiting) {
+    const double part = length > 0 ? provider.ShownSeconds() / length : 1.0;
+    progress_->SetFillAmount(static_cast<float>(part < 0 ? 0 : part > 1 ? 1 : part));
+  }
   GameObject* close = close_->gameObject();
   if (close->activeSelf() != provider.CloseVisible()) close->SetActive(provider.CloseVisible());
 }

@@ -32,6 +32,11 @@ class HouseAdOverlay : public Behaviour {
   Button* closeButton() const { return close_; }
   Text* countdownText() const { return countdown_; }
   Text* headlineText() const { return headline_; }
+  Text* bodyText() const { return body_; }
+  // The bar under the card: how long until the reward (rewarded) or the close button
+  // (interstitial). Hidden when there is nothing left to wait for.
+  GameObject* progressTrack() const { return track_; }
+  UIImage* progressBar() const { return progress_; }
 
   void CloseBtn_OnClick();
 
@@ -47,6 +52,7 @@ class HouseAdOverlay : public Behaviour {
   Text* headline_ = nullptr;
   Text* body_ = nullptr;
   Text* countdown_ = nullptr;
+  GameObject* track_ = nullptr;
   UIImage* progress_ = nullptr;
   Button* close_ = nullptr;
   int shownCreative_ = -1;

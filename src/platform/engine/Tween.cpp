@@ -164,6 +164,7 @@ void TweenManager::Complete(uint32_t index) {
 
 void TweenManager::Update(float scaledDelta, float unscaledDelta) {
   ++updates_;
+  moved_ = false;
   const size_t count = data_.size();
   for (size_t i = 0; i < count; ++i) {
     Data& d = data_[i];
@@ -181,6 +182,7 @@ void TweenManager::Update(float scaledDelta, float unscaledDelta) {
       if (d.getV) d.fromV = d.getV();
     }
     d.elapsed += dt;
+    if (d.kind != Kind::Call && d.loops >= 0 && !d.ambient) moved_ = true;
     while (d.duration > 0 && d.elapsed >= d.duration && (d.loops < 0 || d.loopsDone + 1 < d.loops)) {
       ++d.loopsDone;
       d.elapsed -= d.duration;
@@ -270,6 +272,10 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
     d->loops = loops == 0 ? 1 : loops;
     d->loopType = type;
   }
+  return *this;
+}
+Tween& Tween::SetAmbient(bool ambient) {
+  if (auto* d = manager_ ? manager_->Get(index_, generation_) : nullptr) d->ambient = ambient;
   return *this;
 }
 Tween& Tween::SetUpdate(bool ignoreTimeScale) {

@@ -31,6 +31,9 @@ class Tween {
   Tween& SetUpdate(bool ignoreTimeScale);
   Tween& SetId(std::string_view id);
   Tween& SetTarget(const void* target);
+  // An animation that goes on by itself (a glow, a shake repeated while something
+  // waits): a still screen may show it at a low frame rate.
+  Tween& SetAmbient(bool ambient = true);
   Tween& OnComplete(SmallFunction<void()> fn);
   Tween& OnUpdate(SmallFunction<void()> fn);
 
@@ -60,6 +63,10 @@ class TweenManager {
   int KillById(std::string_view id, bool complete = false);
   int KillAll();
   int ActiveCount() const { return active_; }
+  // Whether the last update moved something with a tween that comes to an end (an
+  // endless loop such as a slow glow, or an ambient tween, does not count): the screen
+  // is changing.
+  bool MovedLastUpdate() const { return moved_; }
 
   void Update(float scaledDelta, float unscaledDelta);
 
@@ -74,6 +81,7 @@ class TweenManager {
     bool started = false;
     bool ignoreTimeScale = false;
     bool fadeOut = true;
+    bool ambient = false;
     Kind kind = Kind::Float;
     Ease ease = Ease::OutQuad;
     LoopType loopType = LoopType::Restart;
@@ -107,6 +115,7 @@ class TweenManager {
   std::vector<uint32_t> free_;
   int active_ = 0;
   int64_t updates_ = 0;
+  bool moved_ = false;
 };
 
 // Shorthands that act on the current engine's tweens.

@@ -156,6 +156,7 @@ bool Window::PumpEvents() {
   bool open = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    ++events_;
     switch (e.type) {
       case SDL_QUIT:
         open = false;

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "platform/render/Image.h"
-
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/render/Image.h"
 
 typedef struct SDL_Window SDL_Window;
 typedef struct SDL_Renderer SDL_Renderer;
@@ -40,6 +41,9 @@ class Window {
   // Feeds SDL's events to the running engine's input; returns false once the window
   // was asked to close (which also asks the engine to quit).
   bool PumpEvents();
+  // Events the window has taken from the desktop so far (input, focus, exposure): a
+  // frame loop that draws only on change watches it move.
+  uint64_t eventCount() const { return events_; }
   void ToggleFullscreen();
   // The icon the desktop shows for the window (its title bar, the task switcher).
   void SetIcon(const Image& icon);
@@ -61,6 +65,7 @@ class Window {
   bool fullscreen_ = false;
   bool pointerDown_ = false;
   bool videoStarted_ = false;
+  uint64_t events_ = 0;
 };
 
 }  // namespace engine

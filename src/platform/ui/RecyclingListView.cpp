@@ -248,6 +248,12 @@ void RecyclingListView::RefreshVisible() {
   HideSpares();
 }
 
+namespace {
+int64_t scrolledFrame_ = -1;
+}  // namespace
+
+bool RecyclingListView::AnyScrolledThisFrame() { return scrolledFrame_ == Time::frameCount(); }
+
 void RecyclingListView::Update() {
   if (reloadPending_) ReloadData();
 }
@@ -291,7 +297,10 @@ void RecyclingListView::LateUpdate() {
   }
   previous_ = pos;
 
-  if (pos != before) c->SetAnchoredPosition({c->anchoredPosition().x, pos});
+  if (pos != before) {
+    c->SetAnchoredPosition({c->anchoredPosition().x, pos});
+    scrolledFrame_ = Time::frameCount();
+  }
   if (pos != laidOutAt_ || ViewHeight() != laidOutHeight_) RefreshVisible();
   // Like a layout pass, the list has the last word on where its cells sit, even if a
   // cell's own code moved its root while binding.

@@ -68,6 +68,8 @@ class RecyclingListView : public Behaviour,
   float ScrollSize();
   float velocity() const { return velocity_; }
   bool isDragging() const { return dragging_; }
+  // Some list scrolled in the current frame (a drag, a coast, a spring back).
+  static bool AnyScrolledThisFrame();
 
   // Scrolls so that the row's top is at the viewport's top (as far as the list goes).
   // A duration of 0 or less jumps at once; the returned tween can be chained or killed.
