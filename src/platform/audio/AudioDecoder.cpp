@@ -19,6 +19,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/audio/AudioSniff.h"
+#include "platform/audio/Mp3Frames.h"
 #include "platform/engine/Log.h"
 
 namespace engine {
@@ -202,20 +204,6 @@ bool ReachedDeclared(int64_t decoded, int64_t declared) {
 
 // --- format sniffing -------------------------------------------------------------------
 
-bool LooksLikeMp3(const uint8_t* b, size_t size) {
-  if (size >= 10 && std::memcmp(b, "ID3", 3) == 0) return true;
-  if (size < 4 || b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return false;
-  const int version = (b[1] >> 3) & 3, layer = (b[1] >> 1) & 3;
-  const int bitrate = b[2] >> 4, rate = (b[2] >> 2) & 3;
-  return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
-}
-
-bool LooksLikeVorbis(const uint8_t* b, size_t size) {
-  if (size < 28 || std::memcmp(b, "OggS", 4) != 0) return false;
-  const size_t packet = 27 + static_cast<size_t>(b[26]);
-  return size >= packet + 7 && std::memcmp(b + packet, "\x01vorbis", 7) == 0;
-}
-
 // The stream's last page is whole and carries the end-of-stream mark.
 bool OggEndsWhole(const uint8_t* b, size_t size) {
   constexpr size_t kMaxPage = 27 + 255 + 255 * 255;
@@ -305,6 +293,9 @@ struct Mp3Stream {
     mh = mpg123_new(nullptr, &error);
     if (!mh) return false;
     mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    // Garbage in the middle of a file, however long, is searched through to the next
+    // frame instead of ending the song there.
+    mpg123_param(mh, MPG123_RESYNC_LIMIT, -1, 0);
     mpg123_format_none(mh);
     const long* rates = nullptr;
     size_t rateCount = 0;
@@ -312,29 +303,23 @@ struct Mp3Stream {
     for (size_t i = 0; i < rateCount; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
     if (mpg123_replace_reader_handle(mh, Mp3Read, Mp3Seek, nullptr) != MPG123_OK) return false;
     if (mpg123_open_handle(mh, &source) != MPG123_OK) return false;
-    return mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK && encoding == MPG123_ENC_FLOAT_32;
+    if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32) return false;
+    // Walking the frames once (no decoding) tells the real ones from what only looks like
+    // one inside damage, which would otherwise end the song with a change of format.
+    if (mpg123_scan(mh) != MPG123_OK) return false;
+    return mpg123_seek(mh, 0, SEEK_SET) >= 0;
   }
 
   // Reads up to `frames` frames into `out`; false once the stream has ended (or broke).
   bool ReadInto(float* out, int64_t frames, int64_t& got) {
     got = 0;
-    while (got < frames) {
+    bool more = true;
+    // In pieces, so a cancel is seen between them.
+    while (got < frames && more) {
       if (source.Cancelled()) return false;
-      size_t bytes = 0;
-      const int r = mpg123_read(mh, out + got * channels, static_cast<size_t>(frames - got) * channels * sizeof(float),
-                                &bytes);
-      got += static_cast<int64_t>(bytes / (sizeof(float) * channels));
-      if (r == MPG123_OK) continue;
-      if (r == MPG123_NEW_FORMAT) {
-        long newRate = 0;
-        int newChannels = 0, newEncoding = 0;
-        mpg123_getformat(mh, &newRate, &newChannels, &newEncoding);
-        if (newRate == rate && newChannels == channels && newEncoding == encoding) continue;
-      }
-      // MPG123_DONE, or damage the library cannot step over: keep what decoded.
-      return false;
+      got += ReadMp3Frames(mh, rate, channels, out + got * channels, std::min<int64_t>(frames - got, 1152 * 16), more);
     }
-    return true;
+    return more;
   }
 };
 
@@ -353,6 +338,8 @@ std::optional<DecodeResult> DecodeMp3(Source& source, const std::string& name) {
   Sink sink(channels, static_cast<int>(lead.rate), total);
   if (auto refused = sink.Begin()) return refused;
 
+  Mp3Stream* reader = &lead;
+  std::unique_ptr<Mp3Stream> again;
   const int threads = DecodeThreads();
   if (threads > 1 && total >= kSplitMinSeconds * lead.rate) {
     int64_t capacity = 0;
@@ -410,11 +397,16 @@ std::optional<DecodeResult> DecodeMp3(Source& source, const std::string& name) {
       if (sink.PastCap()) return sink.TooLong();
       return sink.Finish(name, ReachedDeclared(sink.used(), declared));
     }
-    // A share that could not find its place (damage mid-stream): decode it all in order.
+    // A share that could not find its place (damage mid-stream): decode it all in order,
+    // on a stream opened afresh, as the damage may have left the first one anywhere.
     streams.clear();
     sink.SetUsed(0);
-    lead.source.position = 0;
-    if (mpg123_seek(lead.mh, 0, SEEK_SET) != 0) return Failure(DecodeStatus::NotAudio, "the stream cannot be read again");
+    again = std::make_unique<Mp3Stream>(source);
+    again->source.position = 0;
+    if (!again->Open() || again->channels != channels || again->rate != lead.rate) {
+      return Failure(DecodeStatus::NotAudio, "the stream cannot be read again");
+    }
+    reader = again.get();
   }
 
   for (;;) {
@@ -422,7 +414,7 @@ std::optional<DecodeResult> DecodeMp3(Source& source, const std::string& name) {
     int64_t room = 0, got = 0;
     float* out = sink.Room(1152 * 16, room);
     if (!out) return Failure(DecodeStatus::OutOfMemory, "out of memory");
-    const bool more = lead.ReadInto(out, room, got);
+    const bool more = reader->ReadInto(out, room, got);
     sink.Commit(got);
     if (sink.PastCap()) return sink.TooLong();
     if (!more) break;
