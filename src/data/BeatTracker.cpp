@@ -7,8 +7,10 @@
 
 #include "data/BeatDecoder.h"
 #include "data/MonoMix.h"
+#include "data/MonoMixStream.h"
 #include "data/OnsetEnvelope.h"
 #include "data/TempoPrior.h"
+#include "platform/audio/AudioStreamDecoder.h"
 
 namespace tovo {
 
@@ -247,16 +249,50 @@ bool BassMarksBarsOfFour(const OnsetEnvelope& env, const std::vector<int>& bass,
 
 std::atomic<int> BeatTracker::threadCount{0};
 
+namespace {
+// The beats an onset envelope holds.
+BeatTrack TrackEnvelope(const OnsetEnvelope& env);
+}  // namespace
+
 BeatTrack BeatTracker::Track(const engine::AudioClip& clip) {
   return Track(clip.data(), clip.channels(), clip.frequency());
 }
 
 BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, int frequency) {
-  BeatTrack track;
-  if (channels < 1 || frequency < 1000) return track;
+  if (channels < 1 || frequency < 1000) return {};
   const MonoMix mono = MonoMix::Mix(interleaved, channels, frequency);
+  return TrackEnvelope(OnsetEnvelope::Compute(mono.samples, mono.frequency, Threads()));
+}
 
-  const OnsetEnvelope env = OnsetEnvelope::Compute(mono.samples, mono.frequency, Threads());
+BeatTrack BeatTracker::Track(engine::AudioStreamDecoder& decoder) {
+  const int channels = decoder.channels();
+  if (channels < 1 || decoder.frequency() < 1000) return {};
+  MonoMixStream mixer(channels, decoder.frequency());
+  const int64_t expected = decoder.frames() * mixer.frequency() / decoder.frequency() + 1;
+  OnsetEnvelope::Builder builder(mixer.frequency(), Threads(), expected);
+  constexpr int64_t kChunkFrames = 16384;
+  std::vector<float> chunk(static_cast<size_t>(kChunkFrames) * channels);
+  std::vector<float> mono;
+  mono.reserve(static_cast<size_t>(kChunkFrames));
+  for (int64_t got; (got = decoder.Read(chunk.data(), kChunkFrames)) > 0;) {
+    mono.clear();
+    mixer.Feed(std::span<const float>(chunk.data(), static_cast<size_t>(got) * channels), mono);
+    builder.Feed(mono);
+  }
+  return TrackEnvelope(builder.Finish());
+}
+
+std::optional<BeatTrack> BeatTracker::TrackFile(const std::filesystem::path& path, std::string& why) {
+  engine::DecodeStatus status = engine::DecodeStatus::Ok;
+  std::unique_ptr<engine::AudioStreamDecoder> decoder = engine::AudioStreamDecoder::Open(path, status, why);
+  if (!decoder) return std::nullopt;
+  return Track(*decoder);
+}
+
+namespace {
+
+BeatTrack TrackEnvelope(const OnsetEnvelope& env) {
+  BeatTrack track;
   if (env.lastSound < env.firstSound) return track;
   // The beats as the bass and the rest of the band mark them together, and as the whole
   // band marks them, the bass adding to a beat but no longer needed for one: the two
@@ -296,5 +332,7 @@ BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, i
   if (track.beats.size() > 1) track.bpm = 60.0 / Median(Gaps(track.beats));
   return track;
 }
+
+}  // namespace
 
 }  // namespace tovo

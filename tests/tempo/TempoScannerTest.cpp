@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FloatWav.h"
 #include "data/TempoScanner.h"
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioLoadJob.h"
@@ -226,38 +227,13 @@ TEST_F(TempoScannerTest, ParallelScoringMatchesSerialToTheBit) {
 
 }  // namespace
 
-namespace {
-
-// A 32-bit float WAV of the clip's samples.
-void WriteFloatWav(const std::filesystem::path& path, const engine::AudioClip& clip) {
-  const auto data = clip.data();
-  const uint32_t bytes = static_cast<uint32_t>(data.size() * sizeof(float));
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out.write("RIFF", 4);
-  u32(36 + bytes);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(3);  // IEEE float
-  u16(static_cast<uint16_t>(clip.channels()));
-  u32(static_cast<uint32_t>(clip.frequency()));
-  u32(static_cast<uint32_t>(clip.frequency() * clip.channels() * 4));
-  u16(static_cast<uint16_t>(clip.channels() * 4));
-  u16(32);
-  out.write("data", 4);
-  u32(bytes);
-  out.write(reinterpret_cast<const char*>(data.data()), bytes);
-}
-
-}  // namespace
-
 // A song played from its file is scanned a chunk at a time, to the same scores as the
 // same song held in memory.
 TEST_F(TempoScannerTest, AStreamedSongScoresAsTheSameSongInMemory) {
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("tempo-" + std::to_string(::getpid()) + ".wav");
-  WriteFloatWav(path, *ClickTrack(0.6, 12.0, 2, 44100));
+  const auto song = ClickTrack(0.6, 12.0, 2, 44100);
+  testsupport::WriteFloatWav(path, song->data(), 2, 44100);
   const auto inMemory = engine::AudioDecoder::DecodeFile(path);
   ASSERT_NE(inMemory, nullptr);
   const auto job = engine::AudioLoadJob::StreamFile(path, "song");
