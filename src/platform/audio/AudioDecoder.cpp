@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "platform/audio/AudioSniff.h"
+#include "platform/audio/AudioStreamDecoder.h"
 #include "platform/audio/Mp3Frames.h"
 #include "platform/engine/Log.h"
 
@@ -607,6 +608,38 @@ DecodeResult DecodeSndfile(Source& source, const std::string& name) {
   return sink.Finish(name, whole);
 }
 
+// WAV and FLAC read from their file a chunk at a time straight into the clip: their
+// bytes, as large as the song itself or half of it, are never held besides it.
+DecodeResult DecodeFromFile(const std::filesystem::path& path, std::string name, DecodeWatch* watch,
+                            const uint8_t* head, size_t headSize, int64_t fileSize) {
+  DecodeStatus status = DecodeStatus::Ok;
+  std::string why;
+  std::unique_ptr<AudioStreamDecoder> decoder = AudioStreamDecoder::Open(path, status, why, watch);
+  if (!decoder) return Failure(status, why);
+  const int channels = decoder->channels();
+  Sink sink(channels, decoder->frequency(), decoder->frames());
+  if (auto refused = sink.Begin()) return *refused;
+  constexpr int64_t kChunk = 65536;
+  for (;;) {
+    if (watch && watch->cancel.load(std::memory_order_relaxed)) return Failure(DecodeStatus::Cancelled, "cancelled");
+    int64_t room = 0;
+    float* out = sink.Room(kChunk, room);
+    if (!out) return Failure(DecodeStatus::OutOfMemory, "out of memory");
+    const int64_t got = decoder->Read(out, std::min(room, kChunk));
+    if (got <= 0) break;
+    sink.Commit(got);
+    if (sink.PastCap()) return sink.TooLong();
+  }
+  bool whole = true;
+  if (headSize >= 12 && std::memcmp(head, "RIFF", 4) == 0) {
+    const uint64_t declared = uint64_t{head[4]} | uint64_t{head[5]} << 8 | uint64_t{head[6]} << 16 | uint64_t{head[7]} << 24;
+    whole = static_cast<uint64_t>(fileSize) >= declared + 8;
+  } else {
+    whole = ReachedDeclared(sink.used(), sink.declared());
+  }
+  return sink.Finish(std::move(name), whole);
+}
+
 }  // namespace
 
 const char* DecodeStatusName(DecodeStatus status) {
@@ -666,6 +699,12 @@ DecodeResult AudioDecoder::ReadFile(const std::filesystem::path& path, std::stri
   if (!S_ISREG(st.st_mode)) return Failure(DecodeStatus::Unreadable, path.string() + " is not a plain file");
   if (st.st_size > kMaxFileBytes) {
     return Failure(DecodeStatus::TooLong, fmt::format("the file is larger than {} MB", kMaxFileBytes >> 20));
+  }
+  uint8_t head[16] = {};
+  const ssize_t headBytes = ::pread(fd, head, sizeof head, 0);
+  if (headBytes >= 12 && ((std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) ||
+                          std::memcmp(head, "fLaC", 4) == 0)) {
+    return DecodeFromFile(path, std::move(name), watch, head, static_cast<size_t>(headBytes), st.st_size);
   }
   std::vector<uint8_t> bytes;
   try {
