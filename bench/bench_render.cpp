@@ -243,6 +243,9 @@ void BM_AcceleratedFrame(benchmark::State& state) {
   }
   unsetenv("SDL_VIDEODRIVER");
   unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+  // The software stages before this one set hints that would hold the window to the
+  // offscreen driver and the software renderer.
+  SDL_ResetHints();
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   Stage stage(720, 1280, false);
   if (!stage.ok || stage.renderer().software()) {

@@ -271,6 +271,9 @@ OnsetEnvelope OnsetEnvelope::Builder::Finish() {
     flux[t] = sum / bandCount;
     bass[t] = low / std::max(1, lowBands);
   }
+  // The band levels are done with: the beat search that follows has their room.
+  bands_ = {};
+  loudness_ = {};
   env.full = Normalise(flux, env.frameRate);
   env.bass = Normalise(bass, env.frameRate);
   for (int t = 0; t < frames; ++t) {

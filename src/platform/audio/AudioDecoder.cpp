@@ -126,12 +126,13 @@ class Sink {
     capFrames_ = std::min(static_cast<int64_t>(seconds * rate), byBytes);
   }
 
-  // Refuses a declared length past the caps before any memory is taken.
-  std::optional<DecodeResult> Begin() {
+  // Refuses a declared length past the caps before any memory is taken. A stream whose
+  // declared length is exact (WAV, FLAC) takes no slack: shrinking the block afterwards can
+  // cost a copy of the whole song.
+  std::optional<DecodeResult> Begin(int64_t slackFrames = 8192) {
     if (declared_ > capFrames_) return TooLong();
-    constexpr int64_t kSlackFrames = 8192;
-    const int64_t first = declared_ > 0 ? declared_ + kSlackFrames : int64_t{60} * rate_;
-    if (!buffer_.Reserve(static_cast<size_t>(std::min(first, capFrames_ + kSlackFrames)) * channels_)) {
+    const int64_t first = declared_ > 0 ? declared_ + slackFrames : int64_t{60} * rate_;
+    if (!buffer_.Reserve(static_cast<size_t>(std::min(first, capFrames_ + slackFrames)) * channels_)) {
       return Failure(DecodeStatus::OutOfMemory, "out of memory");
     }
     return std::nullopt;
@@ -618,16 +619,30 @@ DecodeResult DecodeFromFile(const std::filesystem::path& path, std::string name,
   if (!decoder) return Failure(status, why);
   const int channels = decoder->channels();
   Sink sink(channels, decoder->frequency(), decoder->frames());
-  if (auto refused = sink.Begin()) return *refused;
+  if (auto refused = sink.Begin(0)) return *refused;
   constexpr int64_t kChunk = 65536;
+  constexpr int64_t kTail = 4096;
+  std::vector<float> tail(static_cast<size_t>(kTail) * channels);
   for (;;) {
     if (watch && watch->cancel.load(std::memory_order_relaxed)) return Failure(DecodeStatus::Cancelled, "cancelled");
     int64_t room = 0;
-    float* out = sink.Room(kChunk, room);
-    if (!out) return Failure(DecodeStatus::OutOfMemory, "out of memory");
-    const int64_t got = decoder->Read(out, std::min(room, kChunk));
-    if (got <= 0) break;
-    sink.Commit(got);
+    const int64_t left = sink.declared() - sink.used();
+    if (left <= 0) {
+      // Past the declared length the block grows only for frames that came: growing it
+      // for nothing could cost a copy of the whole song.
+      const int64_t got = decoder->Read(tail.data(), kTail);
+      if (got <= 0) break;
+      float* out = sink.Room(got, room);
+      if (!out) return Failure(DecodeStatus::OutOfMemory, "out of memory");
+      std::copy_n(tail.data(), got * channels, out);
+      sink.Commit(got);
+    } else {
+      float* out = sink.Room(std::min(left, kChunk), room);
+      if (!out) return Failure(DecodeStatus::OutOfMemory, "out of memory");
+      const int64_t got = decoder->Read(out, std::min({room, left, kChunk}));
+      if (got <= 0) break;
+      sink.Commit(got);
+    }
     if (sink.PastCap()) return sink.TooLong();
   }
   bool whole = true;
