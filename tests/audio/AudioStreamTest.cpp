@@ -9,6 +9,7 @@
 #include <string>
 
 #include "EncodedAudio.h"
+#include "LogCapture.h"
 #include "MixTestUtil.h"
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioLoadJob.h"
@@ -299,13 +300,15 @@ TEST_F(StreamedSource, TwoSourcesOfOneSongTakeTurnsFromItsStart) {
   }
 }
 
-TEST_F(StreamedSource, ASongWhoseFileIsGoneStopsInsteadOfHanging) {
+TEST_F(StreamedSource, ASongWhoseFileIsGoneStopsInsteadOfHangingAndSaysSo) {
+  audiotest::LogCapture log;
   fs::remove(file->path());
   streamed.SetClip(streamedClip);
   streamed.Play();
   const auto out = MixFrames(mixer, 4800);
   EXPECT_FALSE(streamed.isPlaying());
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
+  EXPECT_TRUE(log.Contains("AudioStream: cannot play \"song\": no such file")) << (log.lines.empty() ? "" : log.lines[0]);
 }
 
 // On a sound card the mix never waits: frames not decoded yet are silence, and the

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/audio/AudioStreamDecoder.h"
+#include "platform/engine/Log.h"
 
 namespace engine {
 namespace {
@@ -126,9 +127,14 @@ void AudioStream::Run() {
     why = fmt::format("the file changed: {} channels at {} Hz", decoder->channels(), decoder->frequency());
     decoder.reset();
   }
+  if (!decoder) {
+    if (why.empty()) why = "the song cannot be read";
+    // Said here, on the worker: the source goes silent and stops, and nothing else would tell.
+    Log::Format("AudioStream: cannot play \"{}\": {}", clip_->name(), why);
+  }
   std::unique_lock lock(mutex_);
   if (!decoder) {
-    failure_ = why.empty() ? "the song cannot be read" : why;
+    failure_ = why;
     ended_ = true;
     filled_.notify_all();
     return;
