@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "data/BeatDecoder.h"
@@ -271,14 +274,72 @@ BeatTrack BeatTracker::Track(engine::AudioStreamDecoder& decoder) {
   const int64_t expected = decoder.frames() * mixer.frequency() / decoder.frequency() + 1;
   OnsetEnvelope::Builder builder(mixer.frequency(), Threads(), expected);
   constexpr int64_t kChunkFrames = 16384;
-  std::vector<float> chunk(static_cast<size_t>(kChunkFrames) * channels);
   std::vector<float> mono;
   mono.reserve(static_cast<size_t>(kChunkFrames));
-  for (int64_t got; (got = decoder.Read(chunk.data(), kChunkFrames)) > 0;) {
+  auto take = [&](const float* chunk, int64_t got) {
     mono.clear();
-    mixer.Feed(std::span<const float>(chunk.data(), static_cast<size_t>(got) * channels), mono);
+    mixer.Feed(std::span<const float>(chunk, static_cast<size_t>(got) * channels), mono);
     builder.Feed(mono);
+  };
+
+  // The song is decoded on a thread of its own a few chunks ahead of the spectra, in order,
+  // so the envelope is the same whichever runs quicker.
+  constexpr size_t kAhead = 4;
+  struct Slot {
+    std::vector<float> samples;
+    int64_t frames = 0;
+  };
+  std::vector<Slot> slots(kAhead + 1);
+  for (Slot& slot : slots) slot.samples.resize(static_cast<size_t>(kChunkFrames) * channels);
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t decoded = 0, used = 0;  // chunks written and chunks taken, counted from the start
+  bool ended = false, stop = false;
+  auto decode = [&] {
+    for (;;) {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return stop || decoded - used < kAhead; });
+      if (stop) return;
+      Slot& slot = slots[decoded % slots.size()];
+      lock.unlock();
+      slot.frames = decoder.Read(slot.samples.data(), kChunkFrames);
+      lock.lock();
+      if (slot.frames <= 0) ended = true;
+      else ++decoded;
+      changed.notify_all();
+      if (ended) return;
+    }
+  };
+  std::thread reader;
+  if (Threads() > 1) {
+    try {
+      reader = std::thread(decode);
+    } catch (const std::system_error&) {
+      // No thread to be had: decoded here, chunk by chunk.
+    }
   }
+  if (!reader.joinable()) {
+    std::vector<float>& chunk = slots[0].samples;
+    for (int64_t got; (got = decoder.Read(chunk.data(), kChunkFrames)) > 0;) take(chunk.data(), got);
+    return TrackEnvelope(builder.Finish());
+  }
+  for (;;) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return decoded > used || ended; });
+    if (decoded == used) break;
+    const Slot& slot = slots[used % slots.size()];
+    lock.unlock();
+    take(slot.samples.data(), slot.frames);
+    lock.lock();
+    ++used;
+    changed.notify_all();
+  }
+  {
+    std::lock_guard lock(mutex);
+    stop = true;
+  }
+  changed.notify_all();
+  reader.join();
   return TrackEnvelope(builder.Finish());
 }
 

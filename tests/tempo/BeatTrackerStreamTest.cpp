@@ -94,14 +94,19 @@ TEST(BeatTrackerStream, ASongFileReadInChunksHasTheBeatsOfTheSongInMemory) {
                       ("beats-" + std::to_string(::getpid()) + "-" + std::to_string(c.frequency) + ".wav");
     testsupport::WriteFloatWav(path, song, c.channels, c.frequency);
     const BeatTrack inMemory = BeatTracker::Track(song, c.channels, c.frequency);
-    std::string why;
-    const std::optional<BeatTrack> fromFile = BeatTracker::TrackFile(path, why);
-    std::filesystem::remove(path);
-    ASSERT_TRUE(fromFile) << why;
     EXPECT_GT(inMemory.beats.size(), 16u);
-    EXPECT_EQ(fromFile->beats, inMemory.beats);
-    EXPECT_EQ(fromFile->confidence, inMemory.confidence);
-    EXPECT_EQ(fromFile->bpm, inMemory.bpm);
+    // Decoded beside the analysis on a thread of its own, and on this one alone.
+    for (const int threads : {0, 1}) {
+      BeatTracker::threadCount = threads;
+      std::string why;
+      const std::optional<BeatTrack> fromFile = BeatTracker::TrackFile(path, why);
+      BeatTracker::threadCount = 0;
+      ASSERT_TRUE(fromFile) << why;
+      EXPECT_EQ(fromFile->beats, inMemory.beats) << threads << " threads";
+      EXPECT_EQ(fromFile->confidence, inMemory.confidence);
+      EXPECT_EQ(fromFile->bpm, inMemory.bpm);
+    }
+    std::filesystem::remove(path);
   }
   std::string why;
   EXPECT_FALSE(BeatTracker::TrackFile("/nonexistent/song.ogg", why));
