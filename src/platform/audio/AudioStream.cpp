@@ -38,6 +38,7 @@ AudioStream::AudioStream(std::shared_ptr<AudioClip> clip)
 }
 
 AudioStream::~AudioStream() {
+  watch_.cancel.store(true, std::memory_order_relaxed);
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -122,11 +123,12 @@ std::string AudioStream::failure() const {
 void AudioStream::Run() {
   DecodeStatus status = DecodeStatus::Ok;
   std::string why;
-  std::unique_ptr<AudioStreamDecoder> decoder = AudioStreamDecoder::Open(clip_->streamPath(), status, why);
+  std::unique_ptr<AudioStreamDecoder> decoder = AudioStreamDecoder::Open(clip_->streamPath(), status, why, &watch_);
   if (decoder && (decoder->channels() != channels_ || decoder->frequency() != clip_->frequency())) {
     why = fmt::format("the file changed: {} channels at {} Hz", decoder->channels(), decoder->frequency());
     decoder.reset();
   }
+  if (!decoder && watch_.cancel.load(std::memory_order_relaxed)) return;  // the stream is going
   if (!decoder) {
     if (why.empty()) why = "the song cannot be read";
     // Said here, on the worker: the source goes silent and stops, and nothing else would tell.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioDecoder.h"
 #include "platform/audio/SampleBuffer.h"
 
 namespace engine {
@@ -67,6 +68,8 @@ class AudioStream {
   const int64_t capacity_;
   SampleBuffer ring_;
   std::atomic<bool> loop_{false};
+  // Cancelled as the stream goes: a long MP3's frames being counted stop at once.
+  DecodeWatch watch_;
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;   // the worker: room, a seek, or the end
