@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build="${1:-build/release}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVO_SANITIZE=OFF >/dev/null
-cmake --build "$build" --target bench_audio bench_tempo tovo-tempo -j "$(nproc)"
+cmake --build "$build" --target bench_audio bench_tempo tovo-tempo tovo-decode -j "$(nproc)"
 
 pin=()
 if [ -n "${BENCH_CPUS:-}" ]; then pin=(taskset -c "$BENCH_CPUS"); fi

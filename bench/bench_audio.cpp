@@ -1,11 +1,14 @@
-// Audio engine costs: MP3 decoding against ffmpeg on the same file, the mixer's
-// share of real time, and the buffer latency SDL gives with the dummy driver.
+// Audio engine costs: MP3 decoding against ffmpeg on the same file, whole process against
+// whole process (tovo-decode, the game's own decode of a song, beside `ffmpeg -f null`), the
+// mixer's share of real time, and the buffer latency SDL gives with the dummy driver.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -19,13 +22,21 @@
 
 namespace {
 
+// tovo-decode, built beside this program (build/…/tools), as a process of its own.
+std::string DecodeTool() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path tool = self.parent_path().parent_path() / "tools" / "tovo-decode";
+  return !ec && std::filesystem::exists(tool, ec) ? tool.string() : std::string();
+}
+
 void BM_DecodeMp3_Ours(benchmark::State& state) {
   const std::string file = benchsong::SongMp3();
   if (file.empty()) return state.SkipWithError("could not make the MP3 (is lame installed?)");
+  const std::string tool = DecodeTool();
+  if (tool.empty()) return state.SkipWithError("tovo-decode is not built (cmake --build ... --target tovo-decode)");
   for (auto _ : state) {
-    auto clip = engine::AudioDecoder::DecodeFile(file);
-    if (!clip) return state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(clip->data().data());
+    if (benchsong::Run({tool, file}) != 0) return state.SkipWithError("tovo-decode failed");
   }
 }
 BENCHMARK(BM_DecodeMp3_Ours)
@@ -131,7 +142,7 @@ int main(int argc, char** argv) {
   benchsong::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  benchsong::PrintRatio(reporter, "3-min MP3 decode: ours vs ffmpeg process", "BM_DecodeMp3_Ours",
+  benchsong::PrintRatio(reporter, "3-min MP3 decode: tovo-decode process vs ffmpeg process", "BM_DecodeMp3_Ours",
                         "BM_DecodeMp3_Ffmpeg");
   const double mix = reporter.Median("BM_Mixer_OneSecondFourSources");
   if (mix > 0.0)

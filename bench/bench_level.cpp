@@ -1,6 +1,6 @@
 // Building a whole level (five loops) for a four-minute song at 180 bpm, from beat
-// ticks and from the tempo, against making the same number of bare tile records in
-// the same run. The build happens in one frame before play: keep it under 1 ms.
+// ticks and from the tempo, each against making the same number of bare tile records as
+// it builds, in the same run. The build happens in one frame before play: keep it under 1 ms.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -44,9 +44,15 @@ tovo::SongData TickedSong() {
   return song;
 }
 
+// Bare tile records, as many as the level from ticks (0) or from the tempo (1) holds.
 void BM_ReferenceTiles(benchmark::State& state) {
   Scene scene;
-  scene.core->BuildLevel(tovo::SongData{}, kBpm);
+  engine::Random::InitState(1);
+  if (state.range(0) == 0) {
+    scene.core->BuildLevel(TickedSong(), 0);
+  } else {
+    scene.core->BuildLevel(tovo::SongData{}, kBpm);
+  }
   const size_t count = scene.core->allBeats.size();
   for (auto _ : state) {
     tovo::MapStateList tiles;
@@ -85,7 +91,7 @@ void Settings(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 }
 
-BENCHMARK(BM_ReferenceTiles)->Apply(Settings);
+BENCHMARK(BM_ReferenceTiles)->Arg(0)->Arg(1)->Apply(Settings);
 BENCHMARK(BM_BuildFromTicks)->Apply(Settings);
 BENCHMARK(BM_BuildFromTempo)->Apply(Settings);
 
@@ -94,16 +100,17 @@ BENCHMARK(BM_BuildFromTempo)->Apply(Settings);
 int main(int argc, char** argv) {
   engine::Log::SetEcho(false);  // every build logs its loops' start times
   benchmark::Initialize(&argc, argv);
-  MedianReporter reporter;
+  MedianReporter reporter(true);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ref = reporter.medians.find("BM_ReferenceTiles");
-  if (ref != reporter.medians.end() && ref->second > 0) {
-    std::printf("\nMedians against making the same number of bare tiles (%.1f us):\n", ref->second);
-    for (const char* name : {"BM_BuildFromTicks", "BM_BuildFromTempo"}) {
-      auto it = reporter.medians.find(name);
-      if (it == reporter.medians.end()) continue;
-      std::printf("%-18s median %8.1f us = %5.2f x reference\n", name, it->second, it->second / ref->second);
-    }
+  std::printf("\nMedians against making the same number of bare tiles as each build holds:\n");
+  const std::pair<std::string, const char*> pairs[] = {{"BM_BuildFromTicks", "BM_ReferenceTiles/0"},
+                                                       {"BM_BuildFromTempo", "BM_ReferenceTiles/1"}};
+  for (const auto& [name, reference] : pairs) {
+    const auto it = reporter.medians.find(name + "/");
+    const auto ref = reporter.medians.find(reference);
+    if (it == reporter.medians.end() || ref == reporter.medians.end() || ref->second <= 0) continue;
+    std::printf("%-18s median %8.1f us = %5.2f x its reference (%.1f us)\n", name.c_str(), it->second, it->second / ref->second,
+                ref->second);
   }
   benchmark::Shutdown();
   return 0;

@@ -11,8 +11,10 @@
 // a machine shared with other work stretches the wall time of a frame it preempts.
 //
 // With TOVO_BENCH_WINDOW=1 (under a display, for example xvfb-run) the frame is also
-// drawn in a real window with the accelerated renderer; its figure is the CPU time of
-// the drawing thread, beside the wall time of the frame.
+// drawn in a real window with the accelerated renderer; its figures are the CPU time of
+// the drawing thread and of the whole process (the driver's threads too) per frame, beside
+// the wall time of the frame, and beside the least a frame in that window can cost: one
+// full-window texture copied and presented, measured the same way in the same run.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -49,6 +51,27 @@ double ThreadCpuMs() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double ProcessCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The window stages need a display; the software stages' hints must not hold them to the
+// offscreen driver and the software renderer.
+bool WindowWanted(benchmark::State& state) {
+  const char* want = std::getenv("TOVO_BENCH_WINDOW");
+  if (!want || std::string(want) != "1") {
+    state.SkipWithError("set TOVO_BENCH_WINDOW=1 under a display to measure the accelerated renderer");
+    return false;
+  }
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+  SDL_ResetHints();
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  return true;
 }
 
 // Stands in for the renderer for one frame and writes down each picture's screen box
@@ -236,14 +259,7 @@ void BM_PlainQuadLoop(benchmark::State& state) { Software(state, Path::Quads); }
 
 // A real window with the accelerated renderer, where one is to be had.
 void BM_AcceleratedFrame(benchmark::State& state) {
-  const char* want = std::getenv("TOVO_BENCH_WINDOW");
-  if (!want || std::string(want) != "1") {
-    state.SkipWithError("set TOVO_BENCH_WINDOW=1 under a display to measure the accelerated renderer");
-    return;
-  }
-  unsetenv("SDL_VIDEODRIVER");
-  unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  if (!WindowWanted(state)) return;
   Stage stage(720, 1280, false);
   if (!stage.ok || stage.renderer().software()) {
     state.SkipWithError(stage.ok ? "only the software renderer here" : "no window");
@@ -251,30 +267,73 @@ void BM_AcceleratedFrame(benchmark::State& state) {
   }
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(stage.renderer().native(), &info);
-  std::vector<double> cpu, wall;
+  std::vector<double> cpu, process, wall;
   for (auto _ : state) {
     stage.Advance();
     SDL_PumpEvents();
     auto t0 = std::chrono::steady_clock::now();
-    double c0 = ThreadCpuMs();
+    double c0 = ThreadCpuMs(), p0 = ProcessCpuMs();
     benchplay::DrawFrame(stage.renderer());
-    double c = ThreadCpuMs() - c0;
+    double c = ThreadCpuMs() - c0, p = ProcessCpuMs() - p0;
     double t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(t / 1000.0);
     cpu.push_back(c);
+    process.push_back(p);
     wall.push_back(t);
   }
   g_medians["accelerated cpu"] = Median(cpu);
+  g_medians["accelerated process"] = Median(process);
   g_medians["accelerated wall"] = Median(wall);
   state.counters["cpu_median_ms"] = Median(cpu);
+  state.counters["process_cpu_median_ms"] = Median(process);
   state.counters["wall_median_ms"] = Median(wall);
   state.SetLabel(info.name);
+}
+
+// The same window presenting one full-window texture a frame: the floor of a frame there.
+void BM_AcceleratedPresentOnly(benchmark::State& state) {
+  if (!WindowWanted(state)) return;
+  Window::Options o;
+  o.width = 720;
+  o.height = 1280;
+  Window window(o);
+  if (!window.ok() || window.renderer()->software()) {
+    state.SkipWithError(window.ok() ? "only the software renderer here" : "no window");
+    return;
+  }
+  SDL_Renderer* r = window.renderer()->native();
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(r, &w, &h);
+  SDL_Texture* texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+  SDL_UpdateTexture(texture, nullptr, pixels.data(), w * 4);
+  std::vector<double> process, wall;
+  for (auto _ : state) {
+    SDL_PumpEvents();
+    auto t0 = std::chrono::steady_clock::now();
+    double p0 = ProcessCpuMs();
+    SDL_RenderClear(r);
+    SDL_RenderCopy(r, texture, nullptr, nullptr);
+    SDL_RenderPresent(r);
+    double p = ProcessCpuMs() - p0;
+    double t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(t / 1000.0);
+    process.push_back(p);
+    wall.push_back(t);
+  }
+  SDL_DestroyTexture(texture);
+  g_medians["present process"] = Median(process);
+  g_medians["present wall"] = Median(wall);
+  state.counters["process_cpu_median_ms"] = Median(process);
+  state.counters["wall_median_ms"] = Median(wall);
 }
 
 BENCHMARK(BM_PlayFrame)->Args({540, 960})->Args({720, 1280})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlayFrameThroughSdlTriangles)->Args({540, 960})->Args({720, 1280})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlainQuadLoop)->Args({540, 960})->Args({720, 1280})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_AcceleratedFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AcceleratedPresentOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
@@ -305,6 +364,14 @@ int main(int argc, char** argv) {
   if (a != g_medians.end()) {
     std::printf("Accelerated renderer, 720x1280 window: %.3f ms of CPU (%.1f %% of the 16.7 ms frame), %.2f ms wall\n",
                 a->second, 100 * a->second / kFrameBudgetMs, g_medians["accelerated wall"]);
+    const double whole = g_medians["accelerated process"];
+    auto floor = g_medians.find("present process");
+    std::printf("  whole process %.3f ms of CPU a frame", whole);
+    if (floor != g_medians.end() && floor->second > 0) {
+      std::printf("; one full-window texture presented %.3f ms (%.2f ms wall): frame = %.2f x that", floor->second,
+                  g_medians["present wall"], whole / floor->second);
+    }
+    std::printf("\n");
   }
   benchmark::Shutdown();
   return 0;

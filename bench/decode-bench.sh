@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Song decoding, whole process against whole process on the same three-minute MP3 and
-# Ogg Vorbis files: tovo-decode (the game's own song opening: read and decoded off the
-# main thread) beside `ffmpeg -f null -` and `sox FILE -n`, in one hyperfine run; then the
-# peak memory of a song load against the decoded clip's size.
+# Song decoding, whole process against whole process, all pinned to one core, on the same
+# three-minute song as MP3, Ogg Vorbis, WAV and FLAC: `tovo-decode` (the game's own decode:
+# the stream a song plays from, first frame to last) and `tovo-decode --clip` (the whole song
+# into a clip in memory, as the tools and a download's check have it) beside
+# `ffmpeg -f null -` and `sox FILE -n`, in one hyperfine run; on one core the times are the
+# CPU each takes. Then the peak memory of a clip load against the decoded clip's size.
 #   bench/decode-bench.sh [BUILD_DIR]      (default build/release)
 # RUNS=N sets the runs per command (default 15). BENCH_CPUS=0,1 pins everything to those
-# cores, to see what a two-core machine gets.
+# cores instead (default 0).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
@@ -23,34 +25,37 @@ sox -n -r 44100 -c 2 "$work/tones.wav" synth 180 sine 110-880 sine 220-1760 vol 
 sox -m "$work/noise.wav" "$work/tones.wav" -b 16 -e signed "$work/song.wav"
 lame --quiet -b 192 "$work/song.wav" "$work/song.mp3"
 ffmpeg -nostdin -v quiet -y -i "$work/song.wav" -c:a libvorbis -q:a 5 "$work/song.ogg"
-rm -f "$work/noise.wav" "$work/tones.wav" "$work/song.wav"
+ffmpeg -nostdin -v quiet -y -i "$work/song.wav" "$work/song.flac"
+rm -f "$work/noise.wav" "$work/tones.wav"
 
-pin=()
-if [ -n "${BENCH_CPUS:-}" ]; then pin=(taskset -c "$BENCH_CPUS"); fi
+pin=(taskset -c "${BENCH_CPUS:-0}")
 
 cd "$work"
-"${pin[@]}" hyperfine -N -w 3 -r "$runs" --export-json times.json \
-  -n "tovo mp3" "$decode song.mp3" \
-  -n "ffmpeg mp3" "ffmpeg -nostdin -v quiet -i song.mp3 -f null -" \
-  -n "sox mp3" "sox song.mp3 -n" \
-  -n "tovo ogg" "$decode song.ogg" \
-  -n "ffmpeg ogg" "ffmpeg -nostdin -v quiet -i song.ogg -f null -" \
-  -n "sox ogg" "sox song.ogg -n" >/dev/null
+commands=()
+for fmt in mp3 ogg wav flac; do
+  commands+=(-n "tovo $fmt" "$decode song.$fmt"
+             -n "tovo-clip $fmt" "$decode --clip song.$fmt"
+             -n "ffmpeg $fmt" "ffmpeg -nostdin -v quiet -i song.$fmt -f null -"
+             -n "sox $fmt" "sox song.$fmt -n")
+done
+"${pin[@]}" hyperfine -N -w 3 -r "$runs" --export-json times.json "${commands[@]}" >/dev/null
 
-python3 - times.json <<'PY'
+python3 - times.json "${BENCH_CPUS:-0}" <<'PY'
 import json, sys
 runs = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-print("decode, whole process, median of %d runs (ms):" % len(next(iter(runs.values()))["times"]))
-for fmt in ("mp3", "ogg"):
+print("decode, whole process pinned to cpu %s, median of %d runs (ms):" % (sys.argv[2], len(next(iter(runs.values()))["times"])))
+for fmt in ("mp3", "ogg", "wav", "flac"):
     ours = runs["tovo " + fmt]["median"]
+    clip = runs["tovo-clip " + fmt]["median"]
     ff = runs["ffmpeg " + fmt]["median"]
     sx = runs["sox " + fmt]["median"]
-    print("  %s: tovo %.0f, ffmpeg %.0f, sox %.0f  ->  tovo/ffmpeg %.2f, tovo/sox %.2f"
-          % (fmt, ours * 1e3, ff * 1e3, sx * 1e3, ours / ff, ours / sx))
+    print("  %-4s: tovo %.0f, tovo --clip %.0f, ffmpeg %.0f, sox %.0f  ->  tovo/ffmpeg %.2f, tovo/sox %.2f,"
+          " clip/ffmpeg %.2f, clip/sox %.2f"
+          % (fmt, ours * 1e3, clip * 1e3, ff * 1e3, sx * 1e3, ours / ff, ours / sx, clip / ff, clip / sx))
 PY
 
-echo "peak memory of a song load (the decode's added resident memory over the clip):"
-for f in song.mp3 song.ogg; do
-  "${pin[@]}" "$decode" --memory "$f" | sed -n 2p | sed "s/^ */  $f: /"
-  /usr/bin/time -f "  $f: whole process peak %M KB" "${pin[@]}" "$decode" "$f" >/dev/null
+echo "peak memory of a clip load (the decode's added resident memory over the clip), and of a streamed decode:"
+for f in song.mp3 song.ogg song.wav song.flac; do
+  "${pin[@]}" "$decode" --clip --memory "$f" | sed -n 2p | sed "s/^ */  $f clip: /"
+  /usr/bin/time -f "  $f streamed: whole process peak %M KB" "${pin[@]}" "$decode" "$f" >/dev/null
 done

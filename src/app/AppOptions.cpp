@@ -49,7 +49,8 @@ const char* AppOptions::Usage() {
          "  --no-ads              no house adverts (every advert reads as not ready)\n"
          "  --rate-url URL        the page \"Rate now\" opens (default $TOVO_RATE_URL, else the game's page)\n"
          "  --no-native           no desktop helpers (file chooser, notifications, sharing)\n"
-         "  --timing              with --song: print start-up and game-loading wall times, quit at PREPLAY\n"
+         "  --timing              print the start-up wall times (to the menu state and to its first frame\n"
+         "                        shown) and quit; with --song also the game loading's, quitting at PREPLAY\n"
          "  --tour                with --screenshot-dir: visit every screen, write a picture of each, quit\n"
          "  --version, --help\n";
 }

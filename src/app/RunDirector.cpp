@@ -92,6 +92,14 @@ void RunDirector::Fail(const std::string& message) {
   finished_ = true;
 }
 
+engine::Coroutine RunDirector::FirstMenuFrame() {
+  // The frame in which the menu came has been drawn and shown by the time the next begins.
+  co_await engine::NextFrame();
+  std::printf("timing: start_to_menu_frame_ms=%.1f\n", MillisecondsSince(options_.startedAt));
+  std::fflush(stdout);
+  if (options_.song.empty() && options_.playFile.empty()) finished_ = true;
+}
+
 engine::Coroutine RunDirector::Screenshot(std::string name, float delay) {
   if (options_.screenshotDir.empty()) co_return;
   co_await engine::WaitForSecondsRealtime(delay);
@@ -115,6 +123,7 @@ void RunDirector::UIManager_UIStateChanged(UIState s, UIState o) {
         if (options_.timing) {
           std::printf("timing: start_to_idle_ms=%.1f\n", MillisecondsSince(options_.startedAt));
           std::fflush(stdout);
+          StartCoroutine(FirstMenuFrame());
         }
         StartCoroutine(Screenshot("menu", 2.0f));
         if (options_.tour) {

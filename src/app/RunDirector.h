@@ -49,6 +49,9 @@ class RunDirector : public engine::Behaviour {
   // Presses and lifts a finger over the button, the way a player's tap arrives.
   static engine::Coroutine TapButton(engine::GameObject* button);
   engine::Coroutine Screenshot(std::string name, float delay);
+  // With --timing: the time to the first menu frame shown, and the end of a run that only
+  // starts the game.
+  engine::Coroutine FirstMenuFrame();
   engine::Coroutine Tour();
   void Fail(const std::string& message);
   void MeasureLanding();

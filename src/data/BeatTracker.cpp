@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "data/BeatDecoder.h"
 #include "data/MonoMix.h"
+#include "data/MonoMixStream.h"
 #include "data/OnsetEnvelope.h"
 #include "data/TempoPrior.h"
+#include "platform/audio/AudioStreamDecoder.h"
 
 namespace tovo {
 
@@ -247,16 +252,108 @@ bool BassMarksBarsOfFour(const OnsetEnvelope& env, const std::vector<int>& bass,
 
 std::atomic<int> BeatTracker::threadCount{0};
 
+namespace {
+// The beats an onset envelope holds.
+BeatTrack TrackEnvelope(const OnsetEnvelope& env);
+}  // namespace
+
 BeatTrack BeatTracker::Track(const engine::AudioClip& clip) {
   return Track(clip.data(), clip.channels(), clip.frequency());
 }
 
 BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, int frequency) {
-  BeatTrack track;
-  if (channels < 1 || frequency < 1000) return track;
+  if (channels < 1 || frequency < 1000) return {};
   const MonoMix mono = MonoMix::Mix(interleaved, channels, frequency);
+  return TrackEnvelope(OnsetEnvelope::Compute(mono.samples, mono.frequency, Threads()));
+}
 
-  const OnsetEnvelope env = OnsetEnvelope::Compute(mono.samples, mono.frequency, Threads());
+BeatTrack BeatTracker::Track(engine::AudioStreamDecoder& decoder) {
+  const int channels = decoder.channels();
+  if (channels < 1 || decoder.frequency() < 1000) return {};
+  MonoMixStream mixer(channels, decoder.frequency());
+  const int64_t expected = decoder.frames() * mixer.frequency() / decoder.frequency() + 1;
+  OnsetEnvelope::Builder builder(mixer.frequency(), Threads(), expected);
+  constexpr int64_t kChunkFrames = 16384;
+  std::vector<float> mono;
+  mono.reserve(static_cast<size_t>(kChunkFrames));
+  auto take = [&](const float* chunk, int64_t got) {
+    mono.clear();
+    mixer.Feed(std::span<const float>(chunk, static_cast<size_t>(got) * channels), mono);
+    builder.Feed(mono);
+  };
+
+  // The song is decoded on a thread of its own a few chunks ahead of the spectra, in order,
+  // so the envelope is the same whichever runs quicker.
+  constexpr size_t kAhead = 4;
+  struct Slot {
+    std::vector<float> samples;
+    int64_t frames = 0;
+  };
+  std::vector<Slot> slots(kAhead + 1);
+  for (Slot& slot : slots) slot.samples.resize(static_cast<size_t>(kChunkFrames) * channels);
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t decoded = 0, used = 0;  // chunks written and chunks taken, counted from the start
+  bool ended = false, stop = false;
+  auto decode = [&] {
+    for (;;) {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return stop || decoded - used < kAhead; });
+      if (stop) return;
+      Slot& slot = slots[decoded % slots.size()];
+      lock.unlock();
+      slot.frames = decoder.Read(slot.samples.data(), kChunkFrames);
+      lock.lock();
+      if (slot.frames <= 0) ended = true;
+      else ++decoded;
+      changed.notify_all();
+      if (ended) return;
+    }
+  };
+  std::thread reader;
+  if (Threads() > 1) {
+    try {
+      reader = std::thread(decode);
+    } catch (const std::system_error&) {
+      // No thread to be had: decoded here, chunk by chunk.
+    }
+  }
+  if (!reader.joinable()) {
+    std::vector<float>& chunk = slots[0].samples;
+    for (int64_t got; (got = decoder.Read(chunk.data(), kChunkFrames)) > 0;) take(chunk.data(), got);
+    return TrackEnvelope(builder.Finish());
+  }
+  for (;;) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return decoded > used || ended; });
+    if (decoded == used) break;
+    const Slot& slot = slots[used % slots.size()];
+    lock.unlock();
+    take(slot.samples.data(), slot.frames);
+    lock.lock();
+    ++used;
+    changed.notify_all();
+  }
+  {
+    std::lock_guard lock(mutex);
+    stop = true;
+  }
+  changed.notify_all();
+  reader.join();
+  return TrackEnvelope(builder.Finish());
+}
+
+std::optional<BeatTrack> BeatTracker::TrackFile(const std::filesystem::path& path, std::string& why) {
+  engine::DecodeStatus status = engine::DecodeStatus::Ok;
+  std::unique_ptr<engine::AudioStreamDecoder> decoder = engine::AudioStreamDecoder::Open(path, status, why);
+  if (!decoder) return std::nullopt;
+  return Track(*decoder);
+}
+
+namespace {
+
+BeatTrack TrackEnvelope(const OnsetEnvelope& env) {
+  BeatTrack track;
   if (env.lastSound < env.firstSound) return track;
   // The beats as the bass and the rest of the band mark them together, and as the whole
   // band marks them, the bass adding to a beat but no longer needed for one: the two
@@ -296,5 +393,7 @@ BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, i
   if (track.beats.size() > 1) track.bpm = 60.0 / Median(Gaps(track.beats));
   return track;
 }
+
+}  // namespace
 
 }  // namespace tovo

@@ -1,10 +1,17 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <span>
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
+
+namespace engine {
+class AudioStreamDecoder;
+}
 
 namespace tovo {
 
@@ -30,6 +37,11 @@ class BeatTracker {
   // Thread-safe and deterministic; any rate and channel count (mixed to mono first).
   static BeatTrack Track(const engine::AudioClip& clip);
   static BeatTrack Track(std::span<const float> interleaved, int channels, int frequency);
+  // The same beats, read from the decoder's place to its end a chunk at a time: only the
+  // onset envelopes are kept, never the song.
+  static BeatTrack Track(engine::AudioStreamDecoder& decoder);
+  // A song file read so; nothing, with the reason in `why`, when it cannot be read.
+  static std::optional<BeatTrack> TrackFile(const std::filesystem::path& path, std::string& why);
 };
 
 }  // namespace tovo

@@ -421,10 +421,11 @@ engine::Coroutine DataHelper::LoadFile(ContentType type, std::string path, Audio
     co_return;
   }
 
-  // Read and decoded on a thread of its own: the frames go on, and a file that blocks
-  // holds up nothing else.
+  // Opened on a thread of its own: the frames go on, and a file that blocks holds up
+  // nothing else. The song plays from its file, so its memory does not grow with its
+  // length.
   const std::shared_ptr<engine::AudioLoadJob> job =
-      engine::AudioLoadJob::FromFile(path, fs::path(path).filename().string());
+      engine::AudioLoadJob::StreamFile(path, fs::path(path).filename().string());
   while (!job->isDone()) {
     const float p = job->progress();
     const int64_t consumed = job->consumedBytes();

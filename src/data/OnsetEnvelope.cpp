@@ -98,48 +98,92 @@ std::vector<float> Normalise(const std::vector<float>& flux, double frameRate) {
 }  // namespace
 
 OnsetEnvelope OnsetEnvelope::Compute(std::span<const float> mono, int frequency, int threads) {
-  OnsetEnvelope env;
-  if (frequency < 1000 || mono.empty()) return env;
-  env.hop = std::max(1, static_cast<int>(std::lround(frequency / kFrameRate)));
-  env.frameRate = static_cast<double>(frequency) / env.hop;
-  // A rise is measured over kFluxLag frames, and peaks about half of them after the sound starts.
-  env.riseDelay = 0.5 * kFluxLag - 1.0;
-  const int fftSize =
-      std::max(256, 1 << static_cast<int>(std::lround(std::log2(kWindowSeconds * frequency))));
-  const int64_t samples = static_cast<int64_t>(mono.size());
-  const int frames = static_cast<int>((samples + env.hop - 1) / env.hop);
-  if (frames < 2 * kFluxLag + 1) return env;
+  Builder builder(frequency, threads, static_cast<int64_t>(mono.size()));
+  builder.Feed(mono);
+  return builder.Finish();
+}
 
-  const RealFft fft(fftSize);
-  const std::vector<Filter> filters = LogFilters(fftSize, frequency);
-  const int bandCount = static_cast<int>(filters.size());
-  std::vector<float> window(fftSize);
-  for (int i = 0; i < fftSize; ++i) {
-    window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / fftSize));
+// What every hop's spectrum is made with.
+struct OnsetEnvelope::Builder::Spectra {
+  RealFft fft;
+  std::vector<Filter> filters;
+  std::vector<float> window;
+  int bandCount = 0;
+
+  explicit Spectra(int fftSize, int frequency) : fft(fftSize), filters(LogFilters(fftSize, frequency)), window(fftSize) {
+    bandCount = static_cast<int>(filters.size());
+    for (int i = 0; i < fftSize; ++i) {
+      window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / fftSize));
+    }
   }
+};
 
-  // Band magnitudes and loudness of every frame; frames are independent, so threads
-  // take fixed ranges and the result does not depend on their number.
-  std::vector<float> bands(static_cast<size_t>(frames) * bandCount);
-  std::vector<float> loudness(frames);
-  auto work = [&](int from, int to) {
+namespace {
+
+// Hops whose spectra are taken together, the threads sharing them.
+constexpr int64_t kBatchFrames = 2048;
+
+}  // namespace
+
+OnsetEnvelope::Builder::Builder(int frequency, int threads, int64_t expectedSamples)
+    : frequency_(frequency), threads_(threads) {
+  if (frequency < 1000) return;
+  hop_ = std::max(1, static_cast<int>(std::lround(frequency / kFrameRate)));
+  fftSize_ = std::max(256, 1 << static_cast<int>(std::lround(std::log2(kWindowSeconds * frequency))));
+  spectra_ = std::make_unique<Spectra>(fftSize_, frequency);
+  if (expectedSamples > 0) {
+    const int64_t frames = (expectedSamples + hop_ - 1) / hop_;
+    bands_.reserve(static_cast<size_t>(frames) * spectra_->bandCount);
+    loudness_.reserve(static_cast<size_t>(frames));
+  }
+}
+
+OnsetEnvelope::Builder::~Builder() = default;
+
+void OnsetEnvelope::Builder::Feed(std::span<const float> mono) {
+  if (!spectra_ || mono.empty()) return;
+  samples_.insert(samples_.end(), mono.begin(), mono.end());
+  total_ += static_cast<int64_t>(mono.size());
+  // A hop's spectrum is taken once the samples its window reaches are in.
+  const int64_t ready = total_ >= fftSize_ / 2 ? (total_ - fftSize_ / 2) / hop_ + 1 : 0;
+  if (ready - nextFrame_ < kBatchFrames) return;
+  ComputeFrames(ready);
+  const int64_t keepFrom = std::max<int64_t>(samplesStart_, nextFrame_ * hop_ - fftSize_ / 2);
+  samples_.erase(samples_.begin(), samples_.begin() + (keepFrom - samplesStart_));
+  samplesStart_ = keepFrom;
+}
+
+void OnsetEnvelope::Builder::ComputeFrames(int64_t upto) {
+  const int64_t from = nextFrame_;
+  if (upto <= from) return;
+  const Spectra& sp = *spectra_;
+  const int bandCount = sp.bandCount;
+  const int fftSize = fftSize_;
+  bands_.resize(static_cast<size_t>(upto) * bandCount);
+  loudness_.resize(static_cast<size_t>(upto));
+  const int64_t samples = total_;
+  const float* signal = samples_.data();
+  const int64_t signalStart = samplesStart_;
+  // Frames are independent, so threads take fixed ranges and the result does not depend
+  // on their number.
+  auto work = [&](int64_t first, int64_t last) {
     std::vector<float> in(fftSize);
     std::vector<std::complex<float>> spectrum(fftSize / 2 + 1), scratch(fftSize / 2);
-    for (int t = from; t < to; ++t) {
-      const int64_t centre = static_cast<int64_t>(t) * env.hop;
+    for (int64_t t = first; t < last; ++t) {
+      const int64_t centre = t * hop_;
       const int64_t start = centre - fftSize / 2;
       double energy = 0.0;
       for (int i = 0; i < fftSize; ++i) {
         const int64_t at = start + i;
-        const float v = (at >= 0 && at < samples) ? mono[at] : 0.0f;
-        in[i] = v * window[i];
+        const float v = (at >= 0 && at < samples) ? signal[at - signalStart] : 0.0f;
+        in[i] = v * sp.window[i];
         energy += static_cast<double>(in[i]) * in[i];
       }
-      loudness[t] = static_cast<float>(std::sqrt(energy / fftSize));
-      fft.Forward(in, spectrum, scratch);
-      float* row = &bands[static_cast<size_t>(t) * bandCount];
+      loudness_[t] = static_cast<float>(std::sqrt(energy / fftSize));
+      sp.fft.Forward(in, spectrum, scratch);
+      float* row = &bands_[static_cast<size_t>(t) * bandCount];
       for (int b = 0; b < bandCount; ++b) {
-        const Filter& f = filters[b];
+        const Filter& f = sp.filters[b];
         float sum = 0.0f;
         for (size_t k = 0; k < f.weights.size(); ++k) {
           const std::complex<float> x = spectrum[f.first + k];
@@ -149,14 +193,34 @@ OnsetEnvelope OnsetEnvelope::Compute(std::span<const float> mono, int frequency,
       }
     }
   };
-  const int count = std::clamp(threads, 1, std::max(1, frames / 500));
+  const int64_t frames = upto - from;
+  const int count = static_cast<int>(std::clamp<int64_t>(threads_, 1, std::max<int64_t>(1, frames / 500)));
   std::vector<std::thread> workers;
   for (int i = 1; i < count; ++i) {
-    workers.emplace_back(work, static_cast<int>(static_cast<int64_t>(frames) * i / count),
-                         static_cast<int>(static_cast<int64_t>(frames) * (i + 1) / count));
+    workers.emplace_back(work, from + frames * i / count, from + frames * (i + 1) / count);
   }
-  work(0, frames / count);
+  work(from, from + frames / count);
   for (std::thread& w : workers) w.join();
+  nextFrame_ = upto;
+}
+
+OnsetEnvelope OnsetEnvelope::Builder::Finish() {
+  OnsetEnvelope env;
+  if (!spectra_ || total_ == 0) return env;
+  const int frequency = frequency_;
+  env.hop = hop_;
+  env.frameRate = static_cast<double>(frequency) / env.hop;
+  // A rise is measured over kFluxLag frames, and peaks about half of them after the sound starts.
+  env.riseDelay = 0.5 * kFluxLag - 1.0;
+  const int fftSize = fftSize_;
+  const int frames = static_cast<int>((total_ + env.hop - 1) / env.hop);
+  if (frames < 2 * kFluxLag + 1) return env;
+  ComputeFrames(frames);
+  samples_ = {};
+  const std::vector<Filter>& filters = spectra_->filters;
+  const int bandCount = spectra_->bandCount;
+  std::vector<float>& bands = bands_;
+  std::vector<float>& loudness = loudness_;
 
   // Silence: frames far below the loud part of the song.
   std::vector<float> sorted(loudness);
@@ -207,6 +271,9 @@ OnsetEnvelope OnsetEnvelope::Compute(std::span<const float> mono, int frequency,
     flux[t] = sum / bandCount;
     bass[t] = low / std::max(1, lowBands);
   }
+  // The band levels are done with: the beat search that follows has their room.
+  bands_ = {};
+  loudness_ = {};
   env.full = Normalise(flux, env.frameRate);
   env.bass = Normalise(bass, env.frameRate);
   for (int t = 0; t < frames; ++t) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -20,6 +22,38 @@ struct OnsetEnvelope {
 
   // The same envelope to the last bit whatever `threads` is (0 or 1: this thread only).
   static OnsetEnvelope Compute(std::span<const float> mono, int frequency, int threads);
+
+  // The envelope of a signal fed a piece at a time, the same as Compute gives for the
+  // whole: it keeps the band levels of every hop (about 100 a second) and only the
+  // samples the next spectra reach, never the signal.
+  class Builder {
+   public:
+    // `expectedSamples` (when known) sizes the band store once.
+    Builder(int frequency, int threads, int64_t expectedSamples = 0);
+    ~Builder();
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    void Feed(std::span<const float> mono);
+    OnsetEnvelope Finish();
+
+   private:
+    struct Spectra;
+    // Band levels and loudness of hops [nextFrame_, upto).
+    void ComputeFrames(int64_t upto);
+
+    int frequency_;
+    int threads_;
+    int hop_ = 0;
+    int fftSize_ = 0;
+    std::unique_ptr<Spectra> spectra_;
+    std::vector<float> samples_;  // the signal from sample samplesStart_ on
+    int64_t samplesStart_ = 0;
+    int64_t total_ = 0;  // samples fed
+    int64_t nextFrame_ = 0;
+    std::vector<float> bands_;
+    std::vector<float> loudness_;
+  };
 };
 
 }  // namespace tovo

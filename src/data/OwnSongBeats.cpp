@@ -77,14 +77,14 @@ void OwnSongBeats::Analyse(Shared& shared, const std::string& path, const std::f
     }
     shared.Note(fmt::format("Beats of '{}' are damaged ({}); analysing the song again", name, error));
   }
-  auto clip = engine::AudioDecoder::DecodeFile(path, &error);
-  if (!clip) {
+  // Read a chunk at a time: only the onset envelopes are kept, never the song.
+  std::optional<BeatTrack> found = BeatTracker::TrackFile(path, error);
+  if (!found) {
     shared.Finish(path, OwnSongBeats::Status::Failed, {},
                   fmt::format("Beats of '{}': the song cannot be decoded: {}", name, error));
     return;
   }
-  BeatTrack track = BeatTracker::Track(*clip);
-  clip.reset();
+  BeatTrack track = std::move(*found);
   std::string line = fmt::format("Beats of '{}': {} beats, {:.1f} bpm, confidence {:.2f}", name, track.beats.size(),
                                  track.bpm, track.confidence);
   if (!BeatsFile::Write(beatsPath, track, error)) line += "; not kept: " + error;

@@ -13,6 +13,7 @@
 #include <new>
 #include <thread>
 
+#include "platform/audio/AudioStreamDecoder.h"
 #include "platform/engine/Log.h"
 
 namespace tovo {
@@ -136,6 +137,58 @@ int SearchLocked(std::span<const float> volumeArr, int frequency, int splitFrame
   return BestBpm();
 }
 
+// The same loudness curve as CreateVolumeArray, read from a streamed song's file a
+// chunk at a time: each block is still summed strictly in order, so the values agree to
+// the last bit.
+std::vector<float> StreamVolumes(const engine::AudioClip& clip, int splitFrameSize, std::string* failure) {
+  engine::DecodeStatus status = engine::DecodeStatus::Ok;
+  std::string why;
+  std::unique_ptr<engine::AudioStreamDecoder> decoder = engine::AudioStreamDecoder::Open(clip.streamPath(), status, why);
+  if (!decoder) {
+    *failure = why;
+    return {};
+  }
+  if (splitFrameSize < 1) {
+    *failure = "block size must be at least one sample";
+    return {};
+  }
+  constexpr int64_t kChunk = 16384;
+  const int channels = decoder->channels();
+  std::vector<float> chunk(static_cast<size_t>(kChunk) * channels);
+  std::vector<float> volumes;
+  volumes.reserve(static_cast<size_t>(decoder->frames() * channels / splitFrameSize + 1));
+  const float divisor = static_cast<float>(splitFrameSize);
+  float sum = 0.0f;
+  int inBlock = 0;
+  auto finish = [&] {
+    const float rms = std::sqrt(sum / divisor);
+    volumes.push_back(static_cast<double>(rms) >= 0.1 ? rms : 0.0f);
+    sum = 0.0f;
+    inBlock = 0;
+  };
+  for (int64_t got; (got = decoder->Read(chunk.data(), kChunk)) > 0;) {
+    const size_t values = static_cast<size_t>(got) * channels;
+    for (size_t i = 0; i < values; ++i) {
+      const float v = chunk[i];
+      // Values beyond full scale are broken samples: they still take up room in the block.
+      if (std::fabs(v) <= 1.0f) {
+        const float square = v * v;
+        sum = sum + square;
+      }
+      if (++inBlock == splitFrameSize) finish();
+    }
+  }
+  if (inBlock > 0) finish();
+  if (volumes.empty()) {
+    *failure = "the clip holds no sample values";
+    return {};
+  }
+  const float maxVolume = *std::max_element(volumes.begin(), volumes.end());
+  engine::Log::Format("maxVolume: {}", maxVolume);
+  for (float& v : volumes) v = v / maxVolume;
+  return volumes;
+}
+
 void ResetScores() {
   for (auto& entry : TempoScanner::bpmMatchDatas) entry.match = 0.0f;
 }
@@ -240,9 +293,8 @@ int TempoScanner::AnalyzeBpm(const engine::AudioClip* clip) {
     const int channels = clip->channels();
     const int size = SplitSampleSize(frequency, channels);
     // The clip's own interleaved samples, read from the first frame.
-    const std::span<const float> samples = clip->data();
-    const std::vector<float> volumes =
-        CreateVolumeArray(samples, frequency, channels, size, &failure);
+    const std::vector<float> volumes = clip->streamed() ? StreamVolumes(*clip, size, &failure)
+                                                        : CreateVolumeArray(clip->data(), frequency, channels, size, &failure);
     if (failure.empty()) {
       const int result = SearchLocked(volumes, frequency, size, true);
       engine::Log::Format("Matched BPM : {}", result);

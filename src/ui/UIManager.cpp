@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -26,6 +28,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/PendingWork.h"
 #include "platform/render/Renderer.h"
 #include "platform/sound/SoundPlayer.h"
 #include "platform/store/PlayerPrefs.h"
@@ -497,6 +500,40 @@ bool UIManager::CancelLoading() {
   return true;
 }
 
+namespace {
+
+// The song's tempo into `tempo`.
+engine::Coroutine ScanTempo(std::shared_ptr<engine::AudioClip> clip, std::shared_ptr<int> tempo) {
+  if (!clip || !clip->streamed()) {
+    *tempo = TempoScanner::AnalyzeBpm(clip);
+    co_return;
+  }
+  // A streamed song is read from its file for this, which for a long song takes a
+  // while: on a thread of its own, the loading panel turning meanwhile.
+  struct Scan {
+    std::atomic<bool> done{false};
+    int tempo = 0;
+  };
+  auto scan = std::make_shared<Scan>();
+  engine::PendingWork::Add();
+  try {
+    std::thread([scan, clip] {
+      scan->tempo = TempoScanner::AnalyzeBpm(clip);
+      scan->done.store(true, std::memory_order_release);
+      engine::PendingWork::Remove();
+    }).detach();
+  } catch (const std::system_error& e) {
+    engine::PendingWork::Remove();
+    engine::Log::Format("Loading game: no thread for the tempo scan ({}); scanning here", e.what());
+    *tempo = TempoScanner::AnalyzeBpm(clip);
+    co_return;
+  }
+  while (!scan->done.load(std::memory_order_acquire)) co_await engine::NextFrame();
+  *tempo = scan->tempo;
+}
+
+}  // namespace
+
 engine::Coroutine UIManager::LoadingGame(std::shared_ptr<SongData> song, bool isFirstPlay) {
   if (!song) {
     engine::Log::Write("Loading Game error: no song");
@@ -637,7 +674,9 @@ engine::Coroutine UIManager::LoadingGame(std::shared_ptr<SongData> song, bool is
       }
       if (GameCore::instance) GameCore::instance->foundBeats = std::move(found);
       if (tempo == 0) {
-        tempo = TempoScanner::AnalyzeBpm(fetch->clip);
+        auto scanned = std::make_shared<int>(0);
+        co_await ScanTempo(fetch->clip, scanned);
+        tempo = *scanned;
         if (tempo < 1 || tempo > 200) tempo = 200;
         engine::PlayerPrefs::SetInt(tempoKey, tempo);
         engine::PlayerPrefs::Save();

@@ -209,6 +209,19 @@ TEST(AudioDecoder, TellsAWholeStreamFromOneCutShort) {
     const engine::DecodeResult part = engine::AudioDecoder::Read(bytes.data(), cut, "cut");
     ASSERT_NE(part.clip, nullptr) << part.reason << " " << engine::DecodeStatusName(part.status);
     EXPECT_FALSE(part.whole) << part.clip->length() << " s decoded";
+
+    // Read from a file (WAV and FLAC straight into the clip), the same clip and verdict.
+    for (const engine::DecodeResult* fromBytes : {&whole, &part}) {
+      const size_t size = fromBytes == &whole ? bytes.size() : cut;
+      const auto path = std::filesystem::temp_directory_path() / ("tovo-cut-" + std::to_string(getpid()) + ".mp3");
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
+      const engine::DecodeResult fromFile = engine::AudioDecoder::ReadFile(path, "file");
+      std::filesystem::remove(path);
+      ASSERT_NE(fromFile.clip, nullptr) << fromFile.reason;
+      EXPECT_EQ(fromFile.whole, fromBytes->whole);
+      ASSERT_EQ(fromFile.clip->frames(), fromBytes->clip->frames());
+      EXPECT_TRUE(std::equal(fromFile.clip->data().begin(), fromFile.clip->data().end(), fromBytes->clip->data().begin()));
+    }
   }
 }
 

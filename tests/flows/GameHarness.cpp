@@ -197,6 +197,11 @@ tovo::RunDirector* GameHarness::InstallDirector(std::string song, int runs) {
   return tovo::RunDirector::Install(*engine_, *scene_, app);
 }
 
+tovo::RunDirector* GameHarness::InstallDirector(tovo::AppOptions options) {
+  options.headless = true;
+  return tovo::RunDirector::Install(*engine_, *scene_, options);
+}
+
 void GameHarness::Shutdown() {
   if (!engine_) return;
   frameHook_ = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AppOptions.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -92,6 +94,7 @@ class GameHarness {
   bool running() const { return engine_ != nullptr; }
   // The game binary's run director, as `--headless --autoplay --song CODE --runs N` installs it.
   tovo::RunDirector* InstallDirector(std::string song, int runs);
+  tovo::RunDirector* InstallDirector(tovo::AppOptions options);
 
   // --- time ---
   // One frame: the engine's tick, the audio device's share of it, network pacing.

@@ -54,5 +54,27 @@ TEST(RunDirectorTest, FailsForASongItCannotStart) {
   }
 }
 
+// `tovo --timing` alone times the start: to the menu state and to its first frame shown,
+// then the program finishes.
+TEST(RunDirectorTest, TimingAloneStopsAtTheFirstMenuFrame) {
+  GameHarness h;
+  h.Launch();
+  tovo::AppOptions options;
+  options.timing = true;
+  testing::internal::CaptureStdout();
+  tovo::RunDirector* director = h.InstallDirector(options);
+  ASSERT_TRUE(director);
+  const bool finished = h.RunUntil([director] { return director->finished(); }, 10.0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(finished) << h.Describe();
+  EXPECT_EQ(director->exitCode(), 0);
+  EXPECT_EQ(h.State(), UIState::IDLE);
+  const size_t idle = out.find("timing: start_to_idle_ms=");
+  const size_t frame = out.find("timing: start_to_menu_frame_ms=");
+  ASSERT_NE(idle, std::string::npos) << out;
+  ASSERT_NE(frame, std::string::npos) << out;
+  EXPECT_LT(idle, frame);
+}
+
 }  // namespace
 }  // namespace flows

@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/FloatWav.h"
 #include "data/TempoScanner.h"
+#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/AudioLoadJob.h"
 #include "platform/engine/Log.h"
 
 namespace {
@@ -220,3 +226,27 @@ TEST_F(TempoScannerTest, ParallelScoringMatchesSerialToTheBit) {
 }
 
 }  // namespace
+
+// A song played from its file is scanned a chunk at a time, to the same scores as the
+// same song held in memory.
+TEST_F(TempoScannerTest, AStreamedSongScoresAsTheSameSongInMemory) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("tempo-" + std::to_string(::getpid()) + ".wav");
+  const auto song = ClickTrack(0.6, 12.0, 2, 44100);
+  testsupport::WriteFloatWav(path, song->data(), 2, 44100);
+  const auto inMemory = engine::AudioDecoder::DecodeFile(path);
+  ASSERT_NE(inMemory, nullptr);
+  const auto job = engine::AudioLoadJob::StreamFile(path, "song");
+  while (!job->isDone()) std::this_thread::yield();
+  const auto streamed = job->result().clip;
+  ASSERT_NE(streamed, nullptr) << job->result().reason;
+  ASSERT_TRUE(streamed->streamed());
+
+  const int fromMemory = TempoScanner::AnalyzeBpm(inMemory);
+  const auto memoryScores = TempoScanner::bpmMatchDatas;
+  EXPECT_EQ(TempoScanner::AnalyzeBpm(streamed), fromMemory);
+  for (int k = 0; k < TempoScanner::kCandidates; ++k) {
+    ASSERT_EQ(TempoScanner::bpmMatchDatas[k].match, memoryScores[k].match) << TempoScanner::bpmMatchDatas[k].bpm;
+  }
+  std::filesystem::remove(path);
+}

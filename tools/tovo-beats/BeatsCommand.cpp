@@ -42,13 +42,14 @@ int RunBeats(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
   int failures = 0;
   for (const std::string& file : files) {
     std::string why;
-    const auto clip = engine::AudioDecoder::DecodeFile(file, &why);
-    if (!clip) {
+    // Read a chunk at a time: the memory stays the same at any length of song.
+    const std::optional<tovo::BeatTrack> found = tovo::BeatTracker::TrackFile(file, why);
+    if (!found) {
       std::fprintf(err, "tovo-beats: %s: cannot read audio: %s\n", file.c_str(), why.c_str());
       ++failures;
       continue;
     }
-    const tovo::BeatTrack track = tovo::BeatTracker::Track(*clip);
+    const tovo::BeatTrack& track = *found;
     if (track.beats.empty()) std::fprintf(err, "tovo-beats: %s: no beats found (silent, or too short for a pulse)\n", file.c_str());
     for (const double beat : track.beats) {
       if (named) std::fprintf(out, "%s: ", file.c_str());

@@ -114,12 +114,12 @@ int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     source = fmt::format("{} beats from {}", beats->size(), a.ticksFile);
   } else {
     std::string why;
-    auto clip = engine::AudioDecoder::DecodeFile(a.file, &why);
-    if (!clip) {
+    const std::optional<tovo::BeatTrack> found = tovo::BeatTracker::TrackFile(a.file, why);
+    if (!found) {
       err << "tovo-catalog: cannot read the audio of " << a.file << ": " << why << "\n";
       return 1;
     }
-    const tovo::BeatTrack track = tovo::BeatTracker::Track(*clip);
+    const tovo::BeatTrack& track = *found;
     if (track.beats.size() < 2) {
       err << "tovo-catalog: no beat was found in " << a.file << "; give its beats with --ticks FILE\n";
       return 1;

@@ -1,6 +1,8 @@
-// tovo-decode [--memory] FILE...: decodes each file the way the game opens a song (read
-// and decoded on a thread of its own) and prints what came out. With --memory it also
-// prints the process's peak memory against the decoded clip's size.
+// tovo-decode [--clip] [--memory] FILE...: decodes each file the way the game plays a song,
+// through the stream it plays from, a chunk at a time from its first frame to its last, and
+// prints what came out. --clip decodes it into a clip held in memory instead (read and decoded
+// on a thread of its own), as the tools and the check of a download do. With --memory it
+// also prints the process's peak memory against the decoded clip's size.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,13 +14,16 @@
 #include <thread>
 
 #include "platform/audio/AudioLoadJob.h"
+#include "platform/audio/AudioStreamDecoder.h"
+#include <vector>
 
 namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tovo-decode [--memory] FILE...\n"
+               "usage: tovo-decode [--clip] [--memory] FILE...\n"
                "Prints \"FILE: FRAMES frames, CHANNELS ch, RATE Hz, SECONDS s\" for each file.\n"
+               "--clip decodes into a clip held in memory instead of through the song's stream.\n"
                "--memory adds the peak resident memory of the process, the memory the decode\n"
                "added on top of what the process held before, and the clip's own size.\n");
   return 2;
@@ -42,10 +47,16 @@ long long PeakResidentBytes() {
 
 int main(int argc, char** argv) {
   bool memory = false;
+  bool clipped = false;
   int first = 1;
-  if (first < argc && std::strcmp(argv[first], "--memory") == 0) {
-    memory = true;
-    ++first;
+  for (; first < argc && argv[first][0] == '-'; ++first) {
+    if (std::strcmp(argv[first], "--memory") == 0) {
+      memory = true;
+    } else if (std::strcmp(argv[first], "--clip") == 0) {
+      clipped = true;
+    } else {
+      return Usage();
+    }
   }
   if (first >= argc) return Usage();
 
@@ -53,6 +64,29 @@ int main(int argc, char** argv) {
   for (int i = first; i < argc; ++i) {
     const char* file = argv[i];
     const long long before = ResidentBytes();
+    if (!clipped) {
+      engine::DecodeStatus status = engine::DecodeStatus::Ok;
+      std::string why;
+      const auto stream = engine::AudioStreamDecoder::Open(file, status, why);
+      if (!stream) {
+        std::fprintf(stderr, "tovo-decode: %s: %s (%s)\n", file, why.c_str(), engine::DecodeStatusName(status));
+        ++failures;
+        continue;
+      }
+      constexpr int64_t kChunk = 4096;  // what the game's stream decodes at a time
+      std::vector<float> chunk(static_cast<size_t>(kChunk) * stream->channels());
+      long long frames = 0;
+      for (int64_t got; (got = stream->Read(chunk.data(), kChunk)) > 0;) frames += got;
+      std::printf("%s: %lld frames, %d ch, %d Hz, %.3f s\n", file, frames, stream->channels(), stream->frequency(),
+                  static_cast<double>(frames) / stream->frequency());
+      if (memory) {
+        const double clipBytes = static_cast<double>(frames) * stream->channels() * sizeof(float);
+        const double added = static_cast<double>(PeakResidentBytes() - before);
+        std::printf("  peak %.1f MB, added %.1f MB, clip %.1f MB, added/clip %.3f\n", PeakResidentBytes() / 1048576.0,
+                    added / 1048576.0, clipBytes / 1048576.0, added / clipBytes);
+      }
+      continue;
+    }
     const auto job = engine::AudioLoadJob::FromFile(file, file);
     while (!job->isDone()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     const engine::DecodeResult& result = job->result();

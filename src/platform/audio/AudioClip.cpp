@@ -59,9 +59,19 @@ std::shared_ptr<AudioClip> AudioClip::FromBuffer(std::string name, SampleBuffer 
   return std::shared_ptr<AudioClip>(new AudioClip(std::move(name), std::move(samples), channels, frequency));
 }
 
+std::shared_ptr<AudioClip> AudioClip::Streamed(std::string name, std::filesystem::path path, int64_t frames,
+                                               int channels, int frequency) {
+  if (!ShapeIsValid(name, frames, channels, frequency)) return nullptr;
+  std::shared_ptr<AudioClip> clip(new AudioClip(std::move(name), SampleBuffer{}, channels, frequency));
+  clip->frames_ = frames;
+  clip->streamed_ = true;
+  clip->streamPath_ = std::move(path);
+  return clip;
+}
+
 size_t AudioClip::GetData(std::span<float> out, int64_t offsetFrames) const {
   const int64_t total = static_cast<int64_t>(data_.size());
-  const int64_t start = std::clamp<int64_t>(offsetFrames, 0, frames_) * channels_;
+  const int64_t start = std::min(std::clamp<int64_t>(offsetFrames, 0, frames_) * channels_, total);
   const int64_t wanted = static_cast<int64_t>(out.size());
   const int64_t copied = std::clamp<int64_t>(total - start, 0, wanted);
   std::copy_n(data_.data() + start, copied, out.begin());
@@ -71,7 +81,7 @@ size_t AudioClip::GetData(std::span<float> out, int64_t offsetFrames) const {
 
 size_t AudioClip::SetData(std::span<const float> in, int64_t offsetFrames) {
   const int64_t total = static_cast<int64_t>(data_.size());
-  const int64_t start = std::clamp<int64_t>(offsetFrames, 0, frames_) * channels_;
+  const int64_t start = std::min(std::clamp<int64_t>(offsetFrames, 0, frames_) * channels_, total);
   const int64_t written = std::clamp<int64_t>(total - start, 0, static_cast<int64_t>(in.size()));
   std::copy_n(in.begin(), written, data_.data() + start);
   return static_cast<size_t>(written);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -31,6 +32,14 @@ class AudioClip {
   // Takes the buffer a decoder wrote, without copying it.
   static std::shared_ptr<AudioClip> FromBuffer(std::string name, SampleBuffer samples, int channels,
                                                int frequency);
+  // A song played from its file: no samples in memory, only its shape and length. Each
+  // source that plays it reads the file through a stream of its own (AudioStream).
+  static std::shared_ptr<AudioClip> Streamed(std::string name, std::filesystem::path path, int64_t frames,
+                                             int channels, int frequency);
+
+  bool streamed() const { return streamed_; }
+  // The file a streamed clip plays; empty for a clip in memory.
+  const std::filesystem::path& streamPath() const { return streamPath_; }
 
   const std::string& name() const { return name_; }
   int frequency() const { return frequency_; }
@@ -41,7 +50,7 @@ class AudioClip {
   double length() const { return static_cast<double>(frames_) / frequency_; }
 
   // Copies out.size() values starting at frame `offsetFrames`; values past the
-  // end read as 0. Returns the number of values that came from the clip.
+  // end (and every value of a streamed clip) read as 0. Returns the number of values that came from the clip.
   size_t GetData(std::span<float> out, int64_t offsetFrames) const;
   size_t GetData(float* out, size_t valueCount, int64_t offsetFrames) const {
     return GetData(std::span<float>(out, valueCount), offsetFrames);
@@ -53,6 +62,7 @@ class AudioClip {
     return SetData(std::span<const float>(in, valueCount), offsetFrames);
   }
 
+  // Empty for a streamed clip.
   std::span<const float> data() const { return data_.span(); }
   std::span<float> data() { return data_.span(); }
 
@@ -64,6 +74,8 @@ class AudioClip {
   int channels_;
   int frequency_;
   int64_t frames_;
+  bool streamed_ = false;
+  std::filesystem::path streamPath_;
 };
 
 }  // namespace engine

@@ -19,6 +19,9 @@
 
 #include <fmt/format.h>
 
+#include "platform/audio/AudioSniff.h"
+#include "platform/audio/AudioStreamDecoder.h"
+#include "platform/audio/Mp3Frames.h"
 #include "platform/engine/Log.h"
 
 namespace engine {
@@ -123,12 +126,13 @@ class Sink {
     capFrames_ = std::min(static_cast<int64_t>(seconds * rate), byBytes);
   }
 
-  // Refuses a declared length past the caps before any memory is taken.
-  std::optional<DecodeResult> Begin() {
+  // Refuses a declared length past the caps before any memory is taken. A stream whose
+  // declared length is exact (WAV, FLAC) takes no slack: shrinking the block afterwards can
+  // cost a copy of the whole song.
+  std::optional<DecodeResult> Begin(int64_t slackFrames = 8192) {
     if (declared_ > capFrames_) return TooLong();
-    constexpr int64_t kSlackFrames = 8192;
-    const int64_t first = declared_ > 0 ? declared_ + kSlackFrames : int64_t{60} * rate_;
-    if (!buffer_.Reserve(static_cast<size_t>(std::min(first, capFrames_ + kSlackFrames)) * channels_)) {
+    const int64_t first = declared_ > 0 ? declared_ + slackFrames : int64_t{60} * rate_;
+    if (!buffer_.Reserve(static_cast<size_t>(std::min(first, capFrames_ + slackFrames)) * channels_)) {
       return Failure(DecodeStatus::OutOfMemory, "out of memory");
     }
     return std::nullopt;
@@ -201,20 +205,6 @@ bool ReachedDeclared(int64_t decoded, int64_t declared) {
 }
 
 // --- format sniffing -------------------------------------------------------------------
-
-bool LooksLikeMp3(const uint8_t* b, size_t size) {
-  if (size >= 10 && std::memcmp(b, "ID3", 3) == 0) return true;
-  if (size < 4 || b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return false;
-  const int version = (b[1] >> 3) & 3, layer = (b[1] >> 1) & 3;
-  const int bitrate = b[2] >> 4, rate = (b[2] >> 2) & 3;
-  return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
-}
-
-bool LooksLikeVorbis(const uint8_t* b, size_t size) {
-  if (size < 28 || std::memcmp(b, "OggS", 4) != 0) return false;
-  const size_t packet = 27 + static_cast<size_t>(b[26]);
-  return size >= packet + 7 && std::memcmp(b + packet, "\x01vorbis", 7) == 0;
-}
 
 // The stream's last page is whole and carries the end-of-stream mark.
 bool OggEndsWhole(const uint8_t* b, size_t size) {
@@ -305,6 +295,9 @@ struct Mp3Stream {
     mh = mpg123_new(nullptr, &error);
     if (!mh) return false;
     mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    // Garbage in the middle of a file, however long, is searched through to the next
+    // frame instead of ending the song there.
+    mpg123_param(mh, MPG123_RESYNC_LIMIT, -1, 0);
     mpg123_format_none(mh);
     const long* rates = nullptr;
     size_t rateCount = 0;
@@ -312,29 +305,23 @@ struct Mp3Stream {
     for (size_t i = 0; i < rateCount; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
     if (mpg123_replace_reader_handle(mh, Mp3Read, Mp3Seek, nullptr) != MPG123_OK) return false;
     if (mpg123_open_handle(mh, &source) != MPG123_OK) return false;
-    return mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK && encoding == MPG123_ENC_FLOAT_32;
+    if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32) return false;
+    // Walking the frames once (no decoding) tells the real ones from what only looks like
+    // one inside damage, which would otherwise end the song with a change of format.
+    if (mpg123_scan(mh) != MPG123_OK) return false;
+    return mpg123_seek(mh, 0, SEEK_SET) >= 0;
   }
 
   // Reads up to `frames` frames into `out`; false once the stream has ended (or broke).
   bool ReadInto(float* out, int64_t frames, int64_t& got) {
     got = 0;
-    while (got < frames) {
+    bool more = true;
+    // In pieces, so a cancel is seen between them.
+    while (got < frames && more) {
       if (source.Cancelled()) return false;
-      size_t bytes = 0;
-      const int r = mpg123_read(mh, out + got * channels, static_cast<size_t>(frames - got) * channels * sizeof(float),
-                                &bytes);
-      got += static_cast<int64_t>(bytes / (sizeof(float) * channels));
-      if (r == MPG123_OK) continue;
-      if (r == MPG123_NEW_FORMAT) {
-        long newRate = 0;
-        int newChannels = 0, newEncoding = 0;
-        mpg123_getformat(mh, &newRate, &newChannels, &newEncoding);
-        if (newRate == rate && newChannels == channels && newEncoding == encoding) continue;
-      }
-      // MPG123_DONE, or damage the library cannot step over: keep what decoded.
-      return false;
+      got += ReadMp3Frames(mh, rate, channels, out + got * channels, std::min<int64_t>(frames - got, 1152 * 16), more);
     }
-    return true;
+    return more;
   }
 };
 
@@ -353,6 +340,8 @@ std::optional<DecodeResult> DecodeMp3(Source& source, const std::string& name) {
   Sink sink(channels, static_cast<int>(lead.rate), total);
   if (auto refused = sink.Begin()) return refused;
 
+  Mp3Stream* reader = &lead;
+  std::unique_ptr<Mp3Stream> again;
   const int threads = DecodeThreads();
   if (threads > 1 && total >= kSplitMinSeconds * lead.rate) {
     int64_t capacity = 0;
@@ -410,11 +399,16 @@ std::optional<DecodeResult> DecodeMp3(Source& source, const std::string& name) {
       if (sink.PastCap()) return sink.TooLong();
       return sink.Finish(name, ReachedDeclared(sink.used(), declared));
     }
-    // A share that could not find its place (damage mid-stream): decode it all in order.
+    // A share that could not find its place (damage mid-stream): decode it all in order,
+    // on a stream opened afresh, as the damage may have left the first one anywhere.
     streams.clear();
     sink.SetUsed(0);
-    lead.source.position = 0;
-    if (mpg123_seek(lead.mh, 0, SEEK_SET) != 0) return Failure(DecodeStatus::NotAudio, "the stream cannot be read again");
+    again = std::make_unique<Mp3Stream>(source);
+    again->source.position = 0;
+    if (!again->Open() || again->channels != channels || again->rate != lead.rate) {
+      return Failure(DecodeStatus::NotAudio, "the stream cannot be read again");
+    }
+    reader = again.get();
   }
 
   for (;;) {
@@ -422,7 +416,7 @@ std::optional<DecodeResult> DecodeMp3(Source& source, const std::string& name) {
     int64_t room = 0, got = 0;
     float* out = sink.Room(1152 * 16, room);
     if (!out) return Failure(DecodeStatus::OutOfMemory, "out of memory");
-    const bool more = lead.ReadInto(out, room, got);
+    const bool more = reader->ReadInto(out, room, got);
     sink.Commit(got);
     if (sink.PastCap()) return sink.TooLong();
     if (!more) break;
@@ -615,6 +609,52 @@ DecodeResult DecodeSndfile(Source& source, const std::string& name) {
   return sink.Finish(name, whole);
 }
 
+// WAV and FLAC read from their file a chunk at a time straight into the clip: their
+// bytes, as large as the song itself or half of it, are never held besides it.
+DecodeResult DecodeFromFile(const std::filesystem::path& path, std::string name, DecodeWatch* watch,
+                            const uint8_t* head, size_t headSize, int64_t fileSize) {
+  DecodeStatus status = DecodeStatus::Ok;
+  std::string why;
+  std::unique_ptr<AudioStreamDecoder> decoder = AudioStreamDecoder::Open(path, status, why, watch);
+  if (!decoder) return Failure(status, why);
+  const int channels = decoder->channels();
+  Sink sink(channels, decoder->frequency(), decoder->frames());
+  if (auto refused = sink.Begin(0)) return *refused;
+  constexpr int64_t kChunk = 65536;
+  constexpr int64_t kTail = 4096;
+  std::vector<float> tail(static_cast<size_t>(kTail) * channels);
+  for (;;) {
+    if (watch && watch->cancel.load(std::memory_order_relaxed)) return Failure(DecodeStatus::Cancelled, "cancelled");
+    int64_t room = 0;
+    const int64_t left = sink.declared() - sink.used();
+    if (left <= 0) {
+      // Past the declared length the block grows only for frames that came: growing it
+      // for nothing could cost a copy of the whole song.
+      const int64_t got = decoder->Read(tail.data(), kTail);
+      if (got <= 0) break;
+      float* out = sink.Room(got, room);
+      if (!out) return Failure(DecodeStatus::OutOfMemory, "out of memory");
+      std::copy_n(tail.data(), got * channels, out);
+      sink.Commit(got);
+    } else {
+      float* out = sink.Room(std::min(left, kChunk), room);
+      if (!out) return Failure(DecodeStatus::OutOfMemory, "out of memory");
+      const int64_t got = decoder->Read(out, std::min({room, left, kChunk}));
+      if (got <= 0) break;
+      sink.Commit(got);
+    }
+    if (sink.PastCap()) return sink.TooLong();
+  }
+  bool whole = true;
+  if (headSize >= 12 && std::memcmp(head, "RIFF", 4) == 0) {
+    const uint64_t declared = uint64_t{head[4]} | uint64_t{head[5]} << 8 | uint64_t{head[6]} << 16 | uint64_t{head[7]} << 24;
+    whole = static_cast<uint64_t>(fileSize) >= declared + 8;
+  } else {
+    whole = ReachedDeclared(sink.used(), sink.declared());
+  }
+  return sink.Finish(std::move(name), whole);
+}
+
 }  // namespace
 
 const char* DecodeStatusName(DecodeStatus status) {
@@ -674,6 +714,12 @@ DecodeResult AudioDecoder::ReadFile(const std::filesystem::path& path, std::stri
   if (!S_ISREG(st.st_mode)) return Failure(DecodeStatus::Unreadable, path.string() + " is not a plain file");
   if (st.st_size > kMaxFileBytes) {
     return Failure(DecodeStatus::TooLong, fmt::format("the file is larger than {} MB", kMaxFileBytes >> 20));
+  }
+  uint8_t head[16] = {};
+  const ssize_t headBytes = ::pread(fd, head, sizeof head, 0);
+  if (headBytes >= 12 && ((std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) ||
+                          std::memcmp(head, "fLaC", 4) == 0)) {
+    return DecodeFromFile(path, std::move(name), watch, head, static_cast<size_t>(headBytes), st.st_size);
   }
   std::vector<uint8_t> bytes;
   try {

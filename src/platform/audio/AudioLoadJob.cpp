@@ -3,6 +3,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/audio/AudioStreamDecoder.h"
 #include "platform/engine/PendingWork.h"
 
 namespace engine {
@@ -16,6 +17,7 @@ struct AudioLoadJob::State {
   std::filesystem::path path;
   std::shared_ptr<const std::vector<uint8_t>> bytes;
   bool fromFile = false;
+  bool streamed = false;
   std::string name;
 
   DecodeWatch watch;
@@ -30,8 +32,21 @@ struct AudioLoadJob::State {
       PendingWork::Remove();
     }
   }
+  // Opens the file as a stream: its shape and length, and proof that it holds audio.
+  DecodeResult OpenStream() {
+    DecodeResult opened;
+    std::unique_ptr<AudioStreamDecoder> decoder = AudioStreamDecoder::Open(path, opened.status, opened.reason, &watch);
+    if (!decoder) return opened;
+    opened.clip = AudioClip::Streamed(name, path, decoder->frames(), decoder->channels(), decoder->frequency());
+    if (!opened.clip) {
+      opened.status = DecodeStatus::Unsupported;
+      opened.reason = "unusable clip shape";
+    }
+    return opened;
+  }
   void Run() {
-    DecodeResult decoded = fromFile ? AudioDecoder::ReadFile(path, name, &watch)
+    DecodeResult decoded = streamed ? OpenStream()
+                           : fromFile ? AudioDecoder::ReadFile(path, name, &watch)
                                     : bytes   ? AudioDecoder::Read(bytes->data(), bytes->size(), name, &watch)
                                               : AudioDecoder::Read(nullptr, 0, name, &watch);
     bytes.reset();
@@ -45,6 +60,15 @@ std::shared_ptr<AudioLoadJob> AudioLoadJob::FromFile(std::filesystem::path path,
   auto state = std::make_shared<State>();
   state->path = std::move(path);
   state->fromFile = true;
+  state->name = std::move(name);
+  return Launch(std::move(state));
+}
+
+std::shared_ptr<AudioLoadJob> AudioLoadJob::StreamFile(std::filesystem::path path, std::string name) {
+  auto state = std::make_shared<State>();
+  state->path = std::move(path);
+  state->fromFile = true;
+  state->streamed = true;
   state->name = std::move(name);
   return Launch(std::move(state));
 }

@@ -19,6 +19,9 @@ class AudioLoadJob {
  public:
   // Reads the file (a plain file only) and decodes it.
   static std::shared_ptr<AudioLoadJob> FromFile(std::filesystem::path path, std::string name);
+  // Opens the file (a plain file only) as a song played from its file: the clip is
+  // streamed (AudioClip::Streamed), its length counted, its first frames decoded.
+  static std::shared_ptr<AudioLoadJob> StreamFile(std::filesystem::path path, std::string name);
   // The bytes are shared, not copied; the job lets go of them once decoded.
   static std::shared_ptr<AudioLoadJob> FromBytes(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string name);
 

@@ -44,6 +44,12 @@ class AudioMixer {
   double PlayedFrames() const;
   double outputLatencySeconds() const;
 
+  // A device on a virtual clock has the mix wait for streamed songs to decode, so that
+  // every run mixes the same frames whatever the machine's load; a sound card's mix never
+  // waits and plays silence instead.
+  void SetWaitForStreams(bool wait) { waitForStreams_.store(wait, std::memory_order_relaxed); }
+  bool waitsForStreams() const { return waitForStreams_.load(std::memory_order_relaxed); }
+
  private:
   friend class AudioSource;
 
@@ -57,6 +63,7 @@ class AudioMixer {
   float masterVolume_ = 1.0f;
   int64_t framesMixed_ = 0;
   std::atomic<const AudioDevice*> device_{nullptr};
+  std::atomic<bool> waitForStreams_{false};
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/audio/AudioStream.h"
 #include "platform/audio/VoiceRenderer.h"
 
 namespace engine {
@@ -22,24 +23,46 @@ AudioSource::AudioSource(AudioMixer& mixer) : mixer_(mixer) { mixer_.Register(th
 
 AudioSource::~AudioSource() { mixer_.Unregister(this); }
 
+void AudioSource::SeekStream() {
+  // From the frame before the position: the resampler reads one frame behind.
+  if (stream_) stream_->SeekTo(static_cast<int64_t>(position_ >> VoiceRenderer::kFractionBits) - 1);
+}
+
 std::shared_ptr<AudioClip> AudioSource::clip() const {
   std::lock_guard lock(mixer_.mutex_);
   return clip_;
 }
 
 void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
+  std::unique_ptr<AudioStream> stream;
+  std::vector<float> window;
+  const bool same = clip && clip == this->clip();
+  if (clip && clip->streamed() && !same) {
+    stream = std::make_unique<AudioStream>(clip);
+    window.resize(static_cast<size_t>(AudioStream::kChunkFrames) * clip->channels());
+  }
   std::unique_lock lock(mixer_.mutex_);
-  clip_.swap(clip);
+  if (!same) {
+    clip_.swap(clip);
+    stream_.swap(stream);
+    window_.swap(window);
+    if (stream_) stream_->SetLoop(loop_);
+  }
   position_ = 0;
   state_ = State::Stopped;
   BreakStretch();
+  SeekStream();
   lock.unlock();
-  // The previous clip, if this was its last holder, is freed here, outside the lock.
+  // The previous clip and stream, if this was their last holder, are freed here, outside
+  // the lock.
 }
 
 void AudioSource::Play() {
   std::lock_guard lock(mixer_.mutex_);
-  if (state_ == State::Playing) position_ = 0;
+  if (state_ == State::Playing) {
+    position_ = 0;
+    SeekStream();
+  }
   state_ = State::Playing;
   shotsPaused_ = false;
   BreakStretch();
@@ -49,6 +72,7 @@ void AudioSource::Stop() {
   std::lock_guard lock(mixer_.mutex_);
   state_ = State::Stopped;
   position_ = 0;
+  SeekStream();
   for (Voice& v : shots_) v.active = false;
   shotsPaused_ = false;
   BreakStretch();
@@ -92,8 +116,10 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale
 double AudioSource::time() const {
   std::lock_guard lock(mixer_.mutex_);
   if (!clip_) return 0.0;
-  return static_cast<double>(position_) / static_cast<double>(VoiceRenderer::kOne) /
-         clip_->frequency();
+  double frames = static_cast<double>(position_) / static_cast<double>(VoiceRenderer::kOne);
+  // A looping stream counts on past the song's end.
+  if (stream_ && clip_->frames() > 0) frames = std::fmod(frames, static_cast<double>(clip_->frames()));
+  return frames / clip_->frequency();
 }
 
 void AudioSource::SetTime(double seconds) {
@@ -104,11 +130,13 @@ void AudioSource::SetTime(double seconds) {
   position_ = static_cast<uint64_t>(
       std::llround(std::min(frames, end) * static_cast<double>(VoiceRenderer::kOne)));
   BreakStretch();
+  SeekStream();
 }
 
 int64_t AudioSource::timeSamples() const {
   std::lock_guard lock(mixer_.mutex_);
-  return static_cast<int64_t>(position_ >> VoiceRenderer::kFractionBits);
+  const auto frame = static_cast<int64_t>(position_ >> VoiceRenderer::kFractionBits);
+  return stream_ && clip_ && clip_->frames() > 0 ? frame % clip_->frames() : frame;
 }
 
 void AudioSource::SetTimeSamples(int64_t frame) {
@@ -117,6 +145,7 @@ void AudioSource::SetTimeSamples(int64_t frame) {
   const int64_t clamped = std::clamp<int64_t>(frame, 0, clip_->frames());
   position_ = static_cast<uint64_t>(clamped) << VoiceRenderer::kFractionBits;
   BreakStretch();
+  SeekStream();
 }
 
 float AudioSource::pitch() const {
@@ -149,6 +178,7 @@ bool AudioSource::loop() const {
 void AudioSource::SetLoop(bool loop) {
   std::lock_guard lock(mixer_.mutex_);
   loop_ = loop;
+  if (stream_) stream_->SetLoop(loop);
 }
 
 bool AudioSource::isPlaying() const {
@@ -180,8 +210,57 @@ bool AudioSource::TimeAtMixerFrame(double frame, double& seconds) const {
   return true;
 }
 
+void AudioSource::MixStream(float* out, int frames, uint64_t step, int64_t firstFrame) {
+  constexpr uint64_t kOne = VoiceRenderer::kOne;
+  const int channels = clip_->channels();
+  const bool wait = mixer_.waitsForStreams();
+  // Stream frames past which nothing plays: a looping stream goes on for ever.
+  const int64_t end = loop_ ? INT64_MAX : clip_->frames();
+  // Output frames per block, so that the frames one block reads fit the window.
+  const uint64_t reach = static_cast<uint64_t>(AudioStream::kChunkFrames - 8) * kOne;
+  const int most = static_cast<int>(std::clamp<uint64_t>(reach / step, 1, static_cast<uint64_t>(frames)));
+  int done = 0;
+  while (done < frames) {
+    const int block = std::min(most, frames - done);
+    const auto first = static_cast<int64_t>(position_ >> VoiceRenderer::kFractionBits);
+    const auto last = static_cast<int64_t>((position_ + step * static_cast<uint64_t>(block - 1)) >>
+                                           VoiceRenderer::kFractionBits);
+    // The resampler reads one frame before and two after each position.
+    const int64_t from = std::max<int64_t>(0, first - 1);
+    const int64_t upto = std::min(last + 3, end);
+    stream_->Release(from);
+    const int64_t got = from < upto ? stream_->Peek(from, upto - from, window_.data(), wait) : 0;
+    const bool atEnd = from + got >= end || stream_->EndedBy(from + got);
+    if (got < upto - from && !atEnd) {
+      // Not decoded yet: hold the position, so the song's time is what was heard.
+      BreakStretch();
+      return;
+    }
+    if (stretchFrame_ < 0 || step != stretchStep_) {
+      stretchFrame_ = firstFrame + done;
+      stretchPosition_ = position_;
+      stretchStep_ = step;
+    }
+    uint64_t relative = position_ - (static_cast<uint64_t>(from) << VoiceRenderer::kFractionBits);
+    const int n = VoiceRenderer::Render(window_.data(), got, channels, relative, step, false, volume_,
+                                        out + 2 * static_cast<size_t>(done), block);
+    position_ = relative + (static_cast<uint64_t>(from) << VoiceRenderer::kFractionBits);
+    done += n;
+    if (n < block) {
+      state_ = State::Stopped;
+      position_ = 0;
+      BreakStretch();
+      SeekStream();
+      return;
+    }
+  }
+}
+
 void AudioSource::MixInto(float* out, int frames, int deviceRate, int64_t firstFrame) {
-  if (state_ == State::Playing && clip_) {
+  if (state_ == State::Playing && clip_ && stream_) {
+    const uint64_t step = VoiceRenderer::Step(pitch_, clip_->frequency(), deviceRate);
+    if (step > 0) MixStream(out, frames, step, firstFrame);
+  } else if (state_ == State::Playing && clip_) {
     const uint64_t step = VoiceRenderer::Step(pitch_, clip_->frequency(), deviceRate);
     if (step > 0) {
       if (stretchFrame_ < 0 || step != stretchStep_) {

@@ -3,12 +3,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/audio/AudioClip.h"
 
 namespace engine {
 
 class AudioMixer;
+class AudioStream;
 
 // Plays one clip (looping or not) plus overlapping one-shots, at any pitch. Created
 // and driven on the main thread; the mixer reads it on the device thread, so every
@@ -17,6 +19,10 @@ class AudioMixer;
 // Play position is counted in clip frames with 32 fractional bits, advanced only by
 // mixing: time() is exactly where the mixed audio has got to. What the player hears
 // trails it by the device's buffer (AudioDevice::latencySeconds()).
+//
+// A streamed clip is played through an AudioStream of this source's own, which decodes
+// ahead of the position; when its frames are late (a seek just made) the source holds
+// its position and plays silence, so time() still says what was played.
 class AudioSource {
  public:
   static constexpr int kMaxOneShots = 16;
@@ -31,6 +37,7 @@ class AudioSource {
   AudioMixer& mixer() const { return mixer_; }
   std::shared_ptr<AudioClip> clip() const;
   // Stops what was playing and rewinds: a new clip always starts from its beginning.
+  // Setting the clip already set keeps its stream and what it has decoded.
   void SetClip(std::shared_ptr<AudioClip> clip);
 
   // From the current time when stopped or paused; from the start when already playing.
@@ -86,11 +93,16 @@ class AudioSource {
   // Called by the mixer with its lock held; adds this source into `out`, whose first
   // frame is mixer output frame `firstFrame`.
   void MixInto(float* out, int frames, int deviceRate, int64_t firstFrame);
+  void MixStream(float* out, int frames, uint64_t step, int64_t firstFrame);
   // The position jumped or its speed changed: the steady stretch starts again at the next mix.
   void BreakStretch() { stretchFrame_ = -1; }
+  // Moves the stream (if any) to the position; with the lock held.
+  void SeekStream();
 
   AudioMixer& mixer_;
   std::shared_ptr<AudioClip> clip_;
+  std::unique_ptr<AudioStream> stream_;
+  std::vector<float> window_;  // the stream's frames around the position, for the resampler
   uint64_t position_ = 0;
   State state_ = State::Stopped;
   bool shotsPaused_ = false;

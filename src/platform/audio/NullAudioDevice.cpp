@@ -19,6 +19,7 @@ bool NullAudioDevice::Open(AudioMixer& mixer) {
   speed_ = pendingSpeed_;
   mixer_ = &mixer;
   mixer.SetDevice(this);
+  mixer.SetWaitForStreams(true);
   mixerBase_ = mixer.framesMixed();
   clock_ = 0.0;
   framesMixed_ = 0;
@@ -27,7 +28,10 @@ bool NullAudioDevice::Open(AudioMixer& mixer) {
 }
 
 void NullAudioDevice::Close() {
-  if (mixer_) mixer_->SetDevice(nullptr, this);
+  if (mixer_) {
+    mixer_->SetDevice(nullptr, this);
+    mixer_->SetWaitForStreams(false);
+  }
   mixer_ = nullptr;
 }
 

@@ -50,11 +50,8 @@ inline float Hermite(float xm1, float x0, float x1, float x2, float t) {
 }
 
 template <int kChannels>
-int RenderLayout(const AudioClip& clip, uint64_t& position, uint64_t step, bool loop, float gain,
-                 float* out, int frames) {
-  const float* data = clip.data().data();
-  const int64_t count = clip.frames();
-  const int channels = clip.channels();
+int RenderLayout(const float* data, int64_t count, int channels, uint64_t& position, uint64_t step, bool loop,
+                 float gain, float* out, int frames) {
   if (count == 0) return loop ? frames : 0;
   const uint64_t end = static_cast<uint64_t>(count) << VoiceRenderer::kFractionBits;
   constexpr uint64_t kMask = VoiceRenderer::kOne - 1;
@@ -97,13 +94,18 @@ uint64_t VoiceRenderer::Step(double pitch, int clipRate, int deviceRate) {
 
 int VoiceRenderer::Render(const AudioClip& clip, uint64_t& position, uint64_t step, bool loop,
                           float gain, float* out, int frames) {
-  switch (clip.channels()) {
+  return Render(clip.data().data(), clip.frames(), clip.channels(), position, step, loop, gain, out, frames);
+}
+
+int VoiceRenderer::Render(const float* data, int64_t count, int channels, uint64_t& position, uint64_t step,
+                          bool loop, float gain, float* out, int frames) {
+  switch (channels) {
     case 1:
-      return RenderLayout<1>(clip, position, step, loop, gain, out, frames);
+      return RenderLayout<1>(data, count, channels, position, step, loop, gain, out, frames);
     case 2:
-      return RenderLayout<2>(clip, position, step, loop, gain, out, frames);
+      return RenderLayout<2>(data, count, channels, position, step, loop, gain, out, frames);
     default:
-      return RenderLayout<0>(clip, position, step, loop, gain, out, frames);
+      return RenderLayout<0>(data, count, channels, position, step, loop, gain, out, frames);
   }
 }
 

@@ -22,6 +22,9 @@ class VoiceRenderer {
   // does not loop ran out, and then `position` is past its end.
   static int Render(const AudioClip& clip, uint64_t& position, uint64_t step, bool loop, float gain,
                     float* out, int frames);
+  // The same over `count` interleaved frames of `channels` at `data`.
+  static int Render(const float* data, int64_t count, int channels, uint64_t& position, uint64_t step, bool loop,
+                    float gain, float* out, int frames);
 };
 
 }  // namespace engine
