@@ -9,6 +9,7 @@ typedef struct SDL_Renderer SDL_Renderer;
 
 namespace engine {
 
+class Gamepads;
 class SdlRenderer;
 
 // The game's window and its renderer. The portrait canvas (720×1280) is letterboxed
@@ -45,11 +46,13 @@ class Window {
   void SetFileDropHandler(std::function<void(std::string)> handler) { onFileDrop_ = std::move(handler); }
 
   SDL_Window* native() const { return window_; }
+  Gamepads* gamepads() const { return gamepads_.get(); }
 
  private:
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
   std::unique_ptr<SdlRenderer> renderer_;
+  std::unique_ptr<Gamepads> gamepads_;
   std::function<void(std::string)> onFileDrop_;
   bool fullscreen_ = false;
   bool pointerDown_ = false;

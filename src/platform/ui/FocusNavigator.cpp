@@ -1,0 +1,281 @@
+#include "platform/ui/FocusNavigator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Input.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/RecyclingListView.h"
+#include "platform/ui/UICanvas.h"
+#include "platform/ui/UIRaycaster.h"
+
+namespace engine {
+
+namespace {
+
+FocusNavigator* g_current = nullptr;
+
+Rect Intersect(const Rect& a, const Rect& b) {
+  const float x0 = std::max(a.xMin(), b.xMin()), y0 = std::max(a.yMin(), b.yMin());
+  const float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+bool Down(Key key, Key pad, Key stick) {
+  return Input::GetKeyDown(key) || Input::GetKeyDown(pad) || Input::GetKeyDown(stick);
+}
+
+// Rows of buttons closer than this (canvas pixels) read as one line.
+constexpr float kLine = 24;
+
+}  // namespace
+
+FocusNavigator* FocusNavigator::current() { return g_current; }
+
+void FocusNavigator::Awake() {
+  g_current = this;
+  candidates_.reserve(128);
+  visible_.reserve(128);
+  scratch_.reserve(128);
+}
+
+void FocusNavigator::OnDestroy() {
+  if (g_current == this) g_current = nullptr;
+}
+
+int FocusNavigator::Nearest(const Rect& from, const std::vector<Rect>& candidates, Move move) {
+  const Vector2 f = from.center();
+  int best = -1;
+  float bestScore = 0;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const Vector2 c = candidates[i].center();
+    float along = 0, across = 0;
+    switch (move) {
+      case Move::Up: along = f.y - c.y; across = c.x - f.x; break;
+      case Move::Down: along = c.y - f.y; across = c.x - f.x; break;
+      case Move::Left: along = f.x - c.x; across = c.y - f.y; break;
+      case Move::Right: along = c.x - f.x; across = c.y - f.y; break;
+    }
+    if (along <= 1.0f) continue;
+    const float score = along + 2.0f * std::fabs(across);
+    if (best < 0 || score < bestScore) {
+      best = static_cast<int>(i);
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+void FocusNavigator::CollectUnder(RectTransform* node, const Rect& clip, bool clipped) {
+  const RectTransform::Parts& parts = node->parts();
+  Rect inner = clip;
+  if (node->clipsChildren) {
+    inner = clipped ? Intersect(clip, node->GetScreenRect()) : node->GetScreenRect();
+    clipped = true;
+  }
+  if (Button* b = parts.button; b && b->enabled() && b->IsInteractable()) {
+    const Rect r = clipped ? Intersect(clip, node->GetScreenRect()) : node->GetScreenRect();
+    const Rect seen = Intersect(r, {0, 0, UICanvas::kReferenceWidth, UICanvas::kReferenceHeight});
+    if (seen.width > 1 && seen.height > 1) {
+      // Only the button itself (or something of its own) may be on top where a tap would land.
+      const UIRaycastResult hit = UIRaycaster::Raycast(seen.center());
+      for (Transform* t = hit.element ? hit.element->transform() : nullptr; t; t = t->parent()) {
+        if (t == node->transform()) {
+          candidates_.push_back(b);
+          visible_.push_back(seen);
+          break;
+        }
+      }
+    }
+  }
+  for (Transform* child : node->transform()->children()) {
+    if (!child->gameObject()->activeSelf()) continue;
+    if (RectTransform* crt = RectTransform::OfChild(child)) CollectUnder(crt, inner, clipped);
+  }
+}
+
+void FocusNavigator::Collect() {
+  candidates_.clear();
+  visible_.clear();
+  for (UICanvas* canvas : UICanvas::Sorted()) {
+    RectTransform* root = canvas->rectTransform();
+    if (!root || !canvas->gameObject()->activeInHierarchy()) continue;
+    CollectUnder(root, {}, false);
+  }
+  // Reading order, as Tab walks it: lines from the top, and along each line from the left.
+  const size_t n = candidates_.size();
+  for (size_t i = 1; i < n; ++i) {
+    for (size_t j = i; j > 0; --j) {
+      const Vector2 a = visible_[j - 1].center(), b = visible_[j].center();
+      const bool before = std::fabs(a.y - b.y) < kLine ? b.x < a.x : b.y < a.y;
+      if (!before) break;
+      std::swap(visible_[j - 1], visible_[j]);
+      std::swap(candidates_[j - 1], candidates_[j]);
+    }
+  }
+}
+
+const std::vector<Button*>& FocusNavigator::Candidates() {
+  Collect();
+  return candidates_;
+}
+
+bool FocusNavigator::IsCandidate(const Button* b) const {
+  return b && std::find(candidates_.begin(), candidates_.end(), b) != candidates_.end();
+}
+
+bool FocusNavigator::Focus(Button* button) {
+  Collect();
+  if (!IsCandidate(button)) return false;
+  focused_ = button;
+  KeepInView(button);
+  return true;
+}
+
+void FocusNavigator::Validate() {
+  if (IsCandidate(focused_)) return;
+  focused_ = nullptr;
+  retry_ = -1;
+  Button* want = preferred ? preferred() : nullptr;
+  if (IsCandidate(want)) {
+    focused_ = want;
+  } else if (!candidates_.empty()) {
+    focused_ = candidates_.front();
+  }
+  if (focused_) KeepInView(focused_);
+}
+
+RecyclingListView* FocusNavigator::ListOf(const Button* b) const {
+  for (const Transform* t = b ? b->transform()->parent() : nullptr; t; t = t->parent()) {
+    if (auto* list = t->gameObject()->GetComponent<RecyclingListView>()) return list;
+  }
+  return nullptr;
+}
+
+void FocusNavigator::KeepInView(Button* b) {
+  RecyclingListView* list = ListOf(b);
+  if (!list) return;
+  RectTransform* view = list->viewport();
+  RectTransform* content = list->content();
+  if (!view || !content) return;
+  // The whole row, not only the button, comes into view.
+  const Transform* row = b->transform();
+  while (row->parent() && row->parent() != content->transform()) row = row->parent();
+  RectTransform* rowRt = RectTransform::OfChild(row);
+  const Rect r = (rowRt ? rowRt : b->rectTransform())->GetScreenRect();
+  const Rect v = view->GetScreenRect();
+  float pos = list->scrollPosition();
+  if (r.yMax() > v.yMax()) pos += r.yMax() - v.yMax();
+  if (r.yMin() < v.yMin()) pos -= v.yMin() - r.yMin();
+  pos = std::clamp(pos, 0.0f, std::max(0.0f, list->ScrollSize()));
+  if (pos != list->scrollPosition()) list->SetScrollPosition(pos);
+}
+
+void FocusNavigator::MoveFocus(Move move) {
+  const auto at = std::find(candidates_.begin(), candidates_.end(), focused_);
+  if (at == candidates_.end()) return;
+  const size_t self = static_cast<size_t>(at - candidates_.begin());
+  scratch_.assign(visible_.begin(), visible_.end());
+  // The focused button itself is no way to go.
+  scratch_[self] = {-1e9f, -1e9f, 0, 0};
+  const int next = Nearest(visible_[self], scratch_, move);
+  if (next >= 0 && candidates_[static_cast<size_t>(next)] != focused_) {
+    focused_ = candidates_[static_cast<size_t>(next)];
+    KeepInView(focused_);
+    return;
+  }
+  // At the edge of a list's shown rows: it scrolls a row on, and the move is tried again
+  // once the rows there are laid out.
+  if ((move == Move::Up || move == Move::Down) && retry_ < 0) {
+    if (RecyclingListView* list = ListOf(focused_)) {
+      const float step = visible_[self].height + list->spacing;
+      const float pos = std::clamp(list->scrollPosition() + (move == Move::Down ? step : -step), 0.0f,
+                                   std::max(0.0f, list->ScrollSize()));
+      if (pos != list->scrollPosition()) {
+        list->SetScrollPosition(pos);
+        retry_ = static_cast<int>(move);
+      }
+    }
+  }
+}
+
+void FocusNavigator::StepFocus(int step) {
+  const int n = static_cast<int>(candidates_.size());
+  if (n == 0) return;
+  const auto at = std::find(candidates_.begin(), candidates_.end(), focused_);
+  const int i = at == candidates_.end() ? 0 : static_cast<int>(at - candidates_.begin());
+  focused_ = candidates_[static_cast<size_t>(((i + step) % n + n) % n)];
+  KeepInView(focused_);
+}
+
+void FocusNavigator::Activate() {
+  EventSystem* events = EventSystem::current();
+  const auto at = std::find(candidates_.begin(), candidates_.end(), focused_);
+  if (!events || events->pressing() || at == candidates_.end()) return;
+  // A tap on the part of the button that shows, through the pointer's own path.
+  const Vector2 c = visible_[static_cast<size_t>(at - candidates_.begin())].center();
+  events->Handle({PointerPhase::Down, c, 0});
+  events->Handle({PointerPhase::Up, c, 0});
+}
+
+void FocusNavigator::Update() {
+  if (suspended && suspended()) {
+    focused_ = nullptr;
+    retry_ = -1;
+    ringShown_ = false;
+    return;
+  }
+  const bool up = Down(Key::Up, Key::PadUp, Key::StickUp);
+  const bool down = Down(Key::Down, Key::PadDown, Key::StickDown);
+  const bool left = Down(Key::Left, Key::PadLeft, Key::StickLeft);
+  const bool right = Down(Key::Right, Key::PadRight, Key::StickRight);
+  const bool tab = Input::GetKeyDown(Key::Tab);
+  const bool press = Input::GetKeyDown(Key::Return) || Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::PadA);
+  const bool any = up || down || left || right || tab || press;
+  if (!any && retry_ < 0 && Input::LastDevice() == InputDevice::Pointer) return;
+
+  Collect();
+  Validate();
+  if (retry_ >= 0) {
+    const Move again = static_cast<Move>(retry_);
+    MoveFocus(again);
+    retry_ = -1;
+  }
+  // The first key after the pointer shows where the focus is; the next ones move it.
+  const bool moves = ringShown_;
+  if (moves) {
+    if (up) MoveFocus(Move::Up);
+    if (down) MoveFocus(Move::Down);
+    if (left) MoveFocus(Move::Left);
+    if (right) MoveFocus(Move::Right);
+    if (tab) StepFocus(Input::GetKey(Key::Shift) ? -1 : 1);
+  }
+  if (press) Activate();
+}
+
+void FocusNavigator::LateUpdate() {
+  bool show = focused_ && Input::LastDevice() != InputDevice::Pointer && !(suspended && suspended());
+  size_t index = 0;
+  if (show) {
+    const auto at = std::find(candidates_.begin(), candidates_.end(), focused_);
+    show = at != candidates_.end();
+    index = static_cast<size_t>(at - candidates_.begin());
+  }
+  ringShown_ = show;
+  if (!ring) return;
+  if (ring->gameObject()->activeSelf() != show) ring->gameObject()->SetActive(show);
+  if (!show) return;
+  // Where the button is now: a list may have scrolled it since the candidates were found.
+  const Rect r = focused_->rectTransform()->GetScreenRect();
+  const Rect& seen = visible_[index];
+  const Rect at = r.width > 0 && r.height > 0 ? r : seen;
+  ring->SetAnchors({0, 0}, {0, 0});
+  ring->SetPivot({0.5f, 0.5f});
+  ring->SetAnchoredPosition({at.center().x, UICanvas::kReferenceHeight - at.center().y});
+  ring->SetSizeDelta({at.width + 2 * ringMargin, at.height + 2 * ringMargin});
+}
+
+}  // namespace engine

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/engine/Behaviour.h"
+#include "platform/ui/Rect.h"
+
+namespace engine {
+
+class Button;
+class RectTransform;
+class RecyclingListView;
+
+// Playing the screens without a pointer. One button has the focus; the arrows, the D-pad
+// and the left stick move it to the nearest button in that direction, Tab and Shift-Tab
+// go through them in reading order, and Return, Space or the pad's A press it, as a tap
+// over its centre would (the same press and release, so the same click handlers run).
+//
+// Any button that can take a tap now is a candidate, on any canvas and panel: active,
+// interactable, and the topmost thing under (the visible part of) its rectangle, so a
+// panel over the screen keeps the buttons below out of reach without being told. A
+// focus that stops being a candidate (its panel closed, a new one opened) goes to the
+// screen's default, else to the first button in reading order.
+//
+// The ring shows the focus while keys or a pad were used last, and hides at a pointer.
+class FocusNavigator : public Behaviour {
+ public:
+  static FocusNavigator* current();
+
+  // The button the screen on show would have focused first (the game decides); null
+  // lets the reading order choose.
+  std::function<Button*()> preferred;
+  // While it holds, the keys belong to something else (playing a run) and nothing is focused.
+  std::function<bool()> suspended;
+  // Drawn around the focused button; positioned on its own top canvas (anchored bottom-left).
+  RectTransform* ring = nullptr;
+  float ringMargin = 10;
+
+  Button* focused() const { return focused_; }
+  // Focus a button (when it can take a tap now).
+  bool Focus(Button* button);
+  // Whether the ring is on show.
+  bool ringShown() const { return ringShown_; }
+
+  enum class Move { Up, Down, Left, Right };
+  // The button the move would focus from `from` among `candidates`: the nearest whose
+  // centre lies that way, by distance along the move plus twice the offset across it.
+  static int Nearest(const Rect& from, const std::vector<Rect>& candidates, Move move);
+
+  // The buttons that could take a tap now, in reading order (top to bottom, left to right).
+  const std::vector<Button*>& Candidates();
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+  void Update() override;
+  void LateUpdate() override;
+
+ private:
+  void Collect();
+  void CollectUnder(RectTransform* node, const Rect& clip, bool clipped);
+  bool IsCandidate(const Button* b) const;
+  void Validate();
+  void MoveFocus(Move move);
+  void StepFocus(int step);
+  void Activate();
+  void KeepInView(Button* b);
+  RecyclingListView* ListOf(const Button* b) const;
+
+  Button* focused_ = nullptr;
+  std::vector<Button*> candidates_;
+  std::vector<Rect> visible_;  // the part of each candidate a tap can reach
+  std::vector<Rect> scratch_;
+  int retry_ = -1;              // a move into a list's hidden rows, tried again after it scrolled
+  bool ringShown_ = false;
+};
+
+}  // namespace engine
