@@ -51,6 +51,9 @@ const char* AppOptions::Usage() {
          "  --no-native           no desktop helpers (file chooser, notifications, sharing)\n"
          "  --timing              with --song: print start-up and game-loading wall times, quit at PREPLAY\n"
          "  --tour                with --screenshot-dir: visit every screen, write a picture of each, quit\n"
+         "  --input-tape STEPS    play a session of keys and a software gamepad: DELAY:ACTION,...\n"
+         "                        (pad buttons a b start dpup..., key:return key:escape..., leftx=V,\n"
+         "                        unplug, plug, shot=NAME with --screenshot-dir)\n"
          "  --version, --help\n";
 }
 
@@ -154,6 +157,10 @@ std::optional<AppOptions> AppOptions::Parse(int argc, const char* const* argv, s
       const char* v = value(a);
       if (!v) return std::nullopt;
       o.playFile = v;
+    } else if (a == "--input-tape") {
+      const char* v = value(a);
+      if (!v) return std::nullopt;
+      o.inputTape = v;
     } else if (a == "--no-ads") {
       o.noAds = true;
     } else if (a == "--no-native") {

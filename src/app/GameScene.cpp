@@ -4,6 +4,7 @@
 #include "data/GameSetting.h"
 #include "data/OwnSongBeats.h"
 #include "data/ShippedCatalog.h"
+#include "gameplay/ControlBindings.h"
 #include "gameplay/GameCore.h"
 #include "gameplay/GameplayScene.h"
 #include "gameplay/SpriteManager.h"
@@ -28,6 +29,7 @@
 #include "ui/InterstitialPacing.h"
 #include "ui/UIAudioOffset.h"
 #include "ui/UIBase.h"
+#include "ui/UIFocus.h"
 #include "ui/UIGameMenu.h"
 #include "ui/UIGameOver.h"
 #include "ui/UILoading.h"
@@ -151,6 +153,9 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
       {"settings", [settings] { return settings->gameObject()->activeInHierarchy(); },
        [settings] { settings->CloseBtn_OnClick(); }},
       {"gifts", [gifts] { return gifts->gameObject()->activeInHierarchy(); }, [gifts] { gifts->CloseBtn_OnClick(); }},
+      // The results go back to the menu, as their Menu button does.
+      {"game over", [] { return UIManager::State() == UIState::GAMEOVER; },
+       [over = s.gameOver] { over->ButtonMenu_OnClick(); }},
       // Under every panel: the run pauses, resumes, or (before its first hop) goes back to the menu.
       {"run", [pause] { return pause->TakesBackKey(); }, [pause] { pause->BackKey(); }},
   };
@@ -182,6 +187,16 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   // The player is here: the reminders of the last session go; new ones only when asked for.
   GameSetting::changeRemindersHook = [](bool on) { NotifiHelper::ResetReminders(on); };
   NotifiHelper::ResetReminders(GameSetting::IsRemindersOn());
+
+  ControlBindings::Load();
+  UIFocus::Screens screens;
+  screens.menu = s.mainMenu;
+  screens.gameOver = s.gameOver;
+  screens.pause = pause;
+  screens.quit = quit;
+  screens.rate = rate;
+  screens.audioOffset = audioOffset;
+  s.focus = UIFocus::Build(scene, screens);
   return s;
 }
 

@@ -37,12 +37,13 @@ void UIPause::Update() {
   const bool toggle = Input::GetKeyDown(Key::P);
   switch (UIManager::State()) {
     case UIState::PLAY:
-      if (toggle || Input::FocusLost()) Pause();
+      // A pad pulled out mid-run leaves the player without controls: the run waits.
+      if (toggle || Input::FocusLost() || Input::PadLost()) Pause();
       break;
     case UIState::PAUSE:
       if (countingIn()) {
         // Not ready after all: back to the panel.
-        if (toggle || Input::FocusLost()) Pause();
+        if (toggle || Input::FocusLost() || Input::PadLost()) Pause();
       } else if (toggle) {
         Resume();
       }
