@@ -47,11 +47,12 @@ Gamepads::Gamepads() {
   }
   started_ = true;
   if (const char* file = std::getenv("SDL_GAMECONTROLLERCONFIG_FILE"); file && *file) {
-    const int n = SDL_GameControllerAddMappingsFromFile(file);
-    if (n < 0) {
+    // SDL may have taken the file in already at its start; reading it again only renews the
+    // same mappings, and tells whether the file is there at all.
+    if (SDL_GameControllerAddMappingsFromFile(file) < 0) {
       Log::Format("Gamepad mappings: {} could not be read ({})", file, SDL_GetError());
     } else {
-      Log::Format("Gamepad mappings: {} from {}", n, file);
+      Log::Format("Gamepad mappings: read from {}", file);
     }
   }
   // Pads plugged in before the start arrive as "added" events as well.
