@@ -29,6 +29,7 @@
 #include "ui/InterstitialPacing.h"
 #include "ui/UIAudioOffset.h"
 #include "ui/UIBase.h"
+#include "ui/UIControls.h"
 #include "ui/UIFocus.h"
 #include "ui/UIGameMenu.h"
 #include "ui/UIGameOver.h"
@@ -124,6 +125,7 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   UIGiftManager* gifts = UIGiftManager::Build(overlay);
   UISettingManager* settings = UISettingManager::Build(overlay);
   UIAudioOffset* audioOffset = UIAudioOffset::Build(overlay);
+  UIControls* controls = UIControls::Build(overlay);
   s.dailyReward = UIDailyReward::Build(overlay);
   UIPause* pause = UIPause::Build(overlay);
   UILoading* loading = UILoading::Build(overlay);
@@ -150,6 +152,7 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
       {"daily reward", [daily] { return daily->IsOpen(); }, [daily] { daily->btnClaim_OnClick(); }},
       {"audio offset", [audioOffset] { return audioOffset->gameObject()->activeInHierarchy(); },
        [audioOffset] { audioOffset->CloseBtn_OnClick(); }},
+      {"controls", [controls] { return controls->IsShowing(); }, [controls] { controls->BackKey(); }},
       {"settings", [settings] { return settings->gameObject()->activeInHierarchy(); },
        [settings] { settings->CloseBtn_OnClick(); }},
       {"gifts", [gifts] { return gifts->gameObject()->activeInHierarchy(); }, [gifts] { gifts->CloseBtn_OnClick(); }},
@@ -196,6 +199,7 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   screens.quit = quit;
   screens.rate = rate;
   screens.audioOffset = audioOffset;
+  screens.controls = controls;
   s.focus = UIFocus::Build(scene, screens);
   return s;
 }

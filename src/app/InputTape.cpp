@@ -6,21 +6,26 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/render/Gamepads.h"
+#include "platform/render/KeyNames.h"
 #include "platform/render/Renderer.h"
 
 namespace tovo {
 
 namespace {
 
-bool KeyNamed(const std::string& name, engine::Key& key) {
-  using engine::Key;
+// The keys a tape may press, by their place.
+bool KeyNamed(const std::string& name, int& key) {
+  using engine::Scancode;
   struct Named {
     const char* name;
-    Key key;
+    int key;
   };
-  static constexpr Named kKeys[] = {{"return", Key::Return}, {"escape", Key::Escape}, {"space", Key::Space},
-                                    {"tab", Key::Tab},       {"left", Key::Left},     {"right", Key::Right},
-                                    {"up", Key::Up},         {"down", Key::Down},     {"p", Key::P}};
+  static constexpr Named kKeys[] = {{"return", Scancode::Return}, {"escape", Scancode::Escape},
+                                    {"space", Scancode::Space},   {"tab", Scancode::Tab},
+                                    {"left", Scancode::Left},     {"right", Scancode::Right},
+                                    {"up", Scancode::Up},         {"down", Scancode::Down},
+                                    {"p", Scancode::P},           {"a", Scancode::A},
+                                    {"d", Scancode::D},           {"q", 20}};
   for (const Named& k : kKeys) {
     if (name == k.name) {
       key = k.key;
@@ -31,7 +36,7 @@ bool KeyNamed(const std::string& name, engine::Key& key) {
 }
 
 bool Valid(const std::string& action) {
-  engine::Key key;
+  int key = 0;
   if (action == "unplug" || action == "plug") return true;
   if (action.rfind("key:", 0) == 0) return KeyNamed(action.substr(4), key);
   if (action.rfind("shot=", 0) == 0) {
@@ -90,15 +95,16 @@ engine::Coroutine InputTape::Play() {
 }
 
 engine::Coroutine InputTape::Do(const std::string& action) {
-  engine::Key key;
+  int key = 0;
   if (action == "unplug") {
     engine::Gamepads::DetachVirtual();
   } else if (action == "plug") {
     engine::Gamepads::AttachVirtual("Tovo Test Pad");
   } else if (action.rfind("key:", 0) == 0 && KeyNamed(action.substr(4), key)) {
-    engine::Input::SetKey(key, true);
-    co_await engine::NextFrame{};
-    engine::Input::SetKey(key, false);
+    // Through SDL's queue, so the window's pump reads it as it reads the keyboard.
+    engine::Scancode::Push(key, true);
+    for (int i = 0; i < 2; ++i) co_await engine::NextFrame{};
+    engine::Scancode::Push(key, false);
   } else if (action.rfind("shot=", 0) == 0) {
     if (screenshotDir.empty()) co_return;
     wantFrame_ = true;

@@ -14,7 +14,8 @@ namespace tovo {
 // ACTION is a gamepad button by its mapping name ("a", "b", "start", "dpup"...), pressed
 // on a software pad plugged in at the start, so it travels SDL's own controller path;
 // "leftx=V" holds the left stick at V (-1..1); "unplug" and "plug" pull the pad out and
-// put it back; "key:NAME" (return, escape, space, tab, left, right, up, down) taps a key;
+// put it back; "key:NAME" (return, escape, space, tab, arrows, p, a, d, q) taps a key by
+// its place, through SDL's event queue;
 // "shot=NAME" writes NAME.png into the screenshot folder.
 class InputTape : public engine::Behaviour {
  public:

@@ -11,6 +11,7 @@
 #include "platform/ui/UIImage.h"
 #include "gameplay/SpriteManager.h"
 #include "ui/UIAudioOffset.h"
+#include "ui/UIControls.h"
 #include "ui/UIGameOver.h"
 #include "ui/UIMainMenu.h"
 #include "ui/UIManager.h"
@@ -89,8 +90,6 @@ engine::Button* UIFocus::Preferred(const Screens& s) {
         }
       }
       return FindButton(s.gameOver->gameObject(), "RestartButton");
-    case UIState::IDLE:
-      return SongPlayButton(s.menu);
     default:
       return nullptr;
   }
@@ -98,6 +97,7 @@ engine::Button* UIFocus::Preferred(const Screens& s) {
 
 bool UIFocus::RunHasKeys(const Screens& s) {
   if (s.audioOffset && s.audioOffset->calibrating()) return true;
+  if (s.controls && s.controls->TakesKeys()) return true;
   const UIState state = UIManager::State();
   const bool run = state == UIState::PREPLAY || state == UIState::PLAY ||
                    (state == UIState::PAUSE && s.pause && s.pause->countingIn());
@@ -124,6 +124,7 @@ engine::FocusNavigator* UIFocus::Build(engine::Scene& scene, const Screens& scre
   auto* nav = scene.Create("FocusNavigator")->AddComponent<engine::FocusNavigator>();
   nav->ring = ringRt;
   nav->preferred = [screens] { return Preferred(screens); };
+  nav->fallback = [screens] { return UIManager::State() == UIState::IDLE ? SongPlayButton(screens.menu) : nullptr; };
   nav->suspended = [screens] { return RunHasKeys(screens); };
   return nav;
 }

@@ -13,6 +13,7 @@ class Scene;
 namespace tovo {
 
 class UIAudioOffset;
+class UIControls;
 class UIGameOver;
 class UIMainMenu;
 class UIPause;
@@ -23,7 +24,8 @@ class UIRateUs;
 // above everything, and what each screen focuses first. The bare menu starts on the Play
 // button of the song played last (else the first catalog song), the pause panel on
 // Resume, the game-over screen on the continue while it is offered (else Restart), the
-// quit question on Quit and the rate prompt on Later. A run in play keeps the keys.
+// quit question on Quit and the rate prompt on Later; a panel closed gives the focus back
+// where it was. A run in play, the audio offset's tapping and a key being bound keep the keys.
 struct UIFocus {
   struct Screens {
     UIMainMenu* menu = nullptr;
@@ -32,6 +34,7 @@ struct UIFocus {
     UIQuitPrompt* quit = nullptr;
     UIRateUs* rate = nullptr;
     UIAudioOffset* audioOffset = nullptr;
+    UIControls* controls = nullptr;
   };
   static engine::FocusNavigator* Build(engine::Scene& scene, const Screens& screens);
 

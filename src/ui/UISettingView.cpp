@@ -6,6 +6,7 @@
 
 #include "data/GameSetting.h"
 #include "ui/UIAudioOffset.h"
+#include "ui/UIControls.h"
 #include "gameplay/SpriteManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Button.h"
@@ -32,6 +33,7 @@ const char* FrameOf(const std::string& name) {
   if (name == "Own songs") return "Music";
   if (name == "Audio offset") return "Music";
   if (name == "REMINDERS") return "Reminders";
+  if (name == "Controls") return "Language";
   return "Purple";
 }
 
@@ -62,6 +64,8 @@ void UISettingView::SetDetail() {
     detailTxt->SetText(UIAudioOffset::ValueText());
   } else if (name == "REMINDERS") {
     detailTxt->SetText(GameSetting::GetRemindersString());
+  } else if (name == "Controls") {
+    detailTxt->SetText(UIControls::Summary());
   }
 }
 

@@ -118,6 +118,24 @@ TEST_F(FocusNavigatorTest, OnlyButtonsATapCouldReachAreFocused) {
   EXPECT_EQ(disabled + hidden, 0);
 }
 
+// Closing a panel gives the focus back to the button it covered, not to the first one.
+TEST_F(FocusNavigatorTest, APanelClosedGivesTheFocusBack) {
+  ButtonBox("First", root, {100, 100, 200, 100}, nullptr);
+  ButtonBox("Second", root, {100, 400, 200, 100}, nullptr);
+  Key(engine::Key::Down);
+  Key(engine::Key::Down);
+  ASSERT_EQ(Focused(), "Second");
+  RectTransform* panel = Box("Panel", root, {0, 0, 720, 1280});
+  panel->gameObject()->AddComponent<UIImage>();
+  ButtonBox("Close", panel, {500, 1000, 100, 100}, nullptr);
+  Key(engine::Key::Up);
+  EXPECT_EQ(Focused(), "Close");
+  panel->gameObject()->SetActive(false);
+  Key(engine::Key::Tab);
+  Key(engine::Key::Tab, true);
+  EXPECT_EQ(Focused(), "Second");
+}
+
 TEST_F(FocusNavigatorTest, ACanvasGroupThatTakesNoTapsTakesNoFocus) {
   int clicks = 0;
   RectTransform* group = Box("Group", root, {0, 0, 720, 640});

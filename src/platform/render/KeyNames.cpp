@@ -16,4 +16,15 @@ std::string Scancode::Name(int scancode) {
   return place && *place ? place : "?";
 }
 
+void Scancode::Push(int scancode, bool down) {
+  if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return;
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+  e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+  SDL_PushEvent(&e);
+}
+
 }  // namespace engine

@@ -22,6 +22,9 @@ struct Scancode {
   // What the key in that place says on this keyboard's layout ("Q" for the A place on
   // AZERTY), else its place's own name; "?" for a number that is no key.
   static std::string Name(int scancode);
+  // Puts a key press or release into SDL's event queue, as the keyboard would: the
+  // window's event pump takes it like any other (scripted sessions use this).
+  static void Push(int scancode, bool down);
 };
 
 }  // namespace engine

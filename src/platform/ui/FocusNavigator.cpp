@@ -137,13 +137,30 @@ bool FocusNavigator::Focus(Button* button) {
 
 void FocusNavigator::Validate() {
   if (IsCandidate(focused_)) return;
+  if (focused_) {
+    if (lostCount_ == lost_.size()) {
+      std::move(lost_.begin() + 1, lost_.end(), lost_.begin());
+      --lostCount_;
+    }
+    lost_[lostCount_++] = focused_;
+  }
   focused_ = nullptr;
   retry_ = -1;
-  Button* want = preferred ? preferred() : nullptr;
-  if (IsCandidate(want)) {
+  if (Button* want = preferred ? preferred() : nullptr; IsCandidate(want)) {
     focused_ = want;
-  } else if (!candidates_.empty()) {
-    focused_ = candidates_.front();
+  }
+  for (size_t i = lostCount_; !focused_ && i-- > 0;) {
+    if (IsCandidate(lost_[i])) {
+      focused_ = lost_[i];
+      lostCount_ = i;
+    }
+  }
+  if (!focused_) {
+    if (Button* want = fallback ? fallback() : nullptr; IsCandidate(want)) {
+      focused_ = want;
+    } else if (!candidates_.empty()) {
+      focused_ = candidates_.front();
+    }
   }
   if (focused_) KeepInView(focused_);
 }
@@ -155,6 +172,14 @@ RecyclingListView* FocusNavigator::ListOf(const Button* b) const {
   return nullptr;
 }
 
+Rect FocusNavigator::RowRect(const Button* b, RecyclingListView* list) {
+  RectTransform* content = list->content();
+  const Transform* row = b->transform();
+  while (content && row->parent() && row->parent() != content->transform()) row = row->parent();
+  RectTransform* rowRt = RectTransform::OfChild(row);
+  return (rowRt ? rowRt : b->rectTransform())->GetScreenRect();
+}
+
 void FocusNavigator::KeepInView(Button* b) {
   RecyclingListView* list = ListOf(b);
   if (!list) return;
@@ -162,10 +187,7 @@ void FocusNavigator::KeepInView(Button* b) {
   RectTransform* content = list->content();
   if (!view || !content) return;
   // The whole row, not only the button, comes into view.
-  const Transform* row = b->transform();
-  while (row->parent() && row->parent() != content->transform()) row = row->parent();
-  RectTransform* rowRt = RectTransform::OfChild(row);
-  const Rect r = (rowRt ? rowRt : b->rectTransform())->GetScreenRect();
+  const Rect r = RowRect(b, list);
   const Rect v = view->GetScreenRect();
   float pos = list->scrollPosition();
   if (r.yMax() > v.yMax()) pos += r.yMax() - v.yMax();
@@ -182,23 +204,23 @@ void FocusNavigator::MoveFocus(Move move) {
   // The focused button itself is no way to go.
   scratch_[self] = {-1e9f, -1e9f, 0, 0};
   const int next = Nearest(visible_[self], scratch_, move);
-  if (next >= 0 && candidates_[static_cast<size_t>(next)] != focused_) {
-    focused_ = candidates_[static_cast<size_t>(next)];
-    KeepInView(focused_);
-    return;
-  }
-  // At the edge of a list's shown rows: it scrolls a row on, and the move is tried again
-  // once the rows there are laid out.
-  if ((move == Move::Up || move == Move::Down) && retry_ < 0) {
-    if (RecyclingListView* list = ListOf(focused_)) {
-      const float step = visible_[self].height + list->spacing;
-      const float pos = std::clamp(list->scrollPosition() + (move == Move::Down ? step : -step), 0.0f,
-                                   std::max(0.0f, list->ScrollSize()));
-      if (pos != list->scrollPosition()) {
-        list->SetScrollPosition(pos);
-        retry_ = static_cast<int>(move);
-      }
+  Button* to = next >= 0 ? candidates_[static_cast<size_t>(next)] : nullptr;
+  // Leaving a list up or down while it has rows beyond those shown: the list scrolls a row
+  // on instead, and the move is tried again once the rows there are laid out.
+  RecyclingListView* list = ListOf(focused_);
+  if (list && (move == Move::Up || move == Move::Down) && retry_ < 0 && (!to || ListOf(to) != list)) {
+    const float step = RowRect(focused_, list).height + list->spacing;
+    const float pos = std::clamp(list->scrollPosition() + (move == Move::Down ? step : -step), 0.0f,
+                                 std::max(0.0f, list->ScrollSize()));
+    if (pos != list->scrollPosition()) {
+      list->SetScrollPosition(pos);
+      retry_ = static_cast<int>(move);
+      return;
     }
+  }
+  if (to && to != focused_) {
+    focused_ = to;
+    KeepInView(focused_);
   }
 }
 
@@ -223,9 +245,10 @@ void FocusNavigator::Activate() {
 
 void FocusNavigator::Update() {
   if (suspended && suspended()) {
-    focused_ = nullptr;
+    // Another part of the game has the keys: what was covered before belongs to before.
     retry_ = -1;
     ringShown_ = false;
+    lostCount_ = 0;
     return;
   }
   const bool up = Down(Key::Up, Key::PadUp, Key::StickUp);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -21,6 +22,7 @@ class RecyclingListView;
 // interactable, and the topmost thing under (the visible part of) its rectangle, so a
 // panel over the screen keeps the buttons below out of reach without being told. A
 // focus that stops being a candidate (its panel closed, a new one opened) goes to the
+// screen's own first button, else back where it was before the panel, else to the
 // screen's default, else to the first button in reading order.
 //
 // The ring shows the focus while keys or a pad were used last, and hides at a pointer.
@@ -28,9 +30,12 @@ class FocusNavigator : public Behaviour {
  public:
   static FocusNavigator* current();
 
-  // The button the screen on show would have focused first (the game decides); null
-  // lets the reading order choose.
+  // The button the screen on show must focus first when the focus is lost (a question's
+  // answer, a panel's main button); null when the screen has none.
   std::function<Button*()> preferred;
+  // The screen's first button when nothing earlier comes back (the focus a closed panel
+  // covered is taken back first); null lets the reading order choose.
+  std::function<Button*()> fallback;
   // While it holds, the keys belong to something else (playing a run) and nothing is focused.
   std::function<bool()> suspended;
   // Drawn around the focused button; positioned on its own top canvas (anchored bottom-left).
@@ -67,8 +72,14 @@ class FocusNavigator : public Behaviour {
   void Activate();
   void KeepInView(Button* b);
   RecyclingListView* ListOf(const Button* b) const;
+  // The list row a button sits in, on the screen.
+  static Rect RowRect(const Button* b, RecyclingListView* list);
 
   Button* focused_ = nullptr;
+  // Focuses that were lost to a panel over them, newest last: closing the panel gives the
+  // focus back where it was. Only compared, never followed: the buttons may be gone.
+  std::array<Button*, 8> lost_{};
+  size_t lostCount_ = 0;
   std::vector<Button*> candidates_;
   std::vector<Rect> visible_;  // the part of each candidate a tap can reach
   std::vector<Rect> scratch_;
