@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/InputTape.h"
+
 namespace tovo {
 
 namespace {
@@ -161,6 +163,7 @@ std::optional<AppOptions> AppOptions::Parse(int argc, const char* const* argv, s
       const char* v = value(a);
       if (!v) return std::nullopt;
       o.inputTape = v;
+      if (!InputTape::Parse(o.inputTape, error)) return std::nullopt;
     } else if (a == "--no-ads") {
       o.noAds = true;
     } else if (a == "--no-native") {

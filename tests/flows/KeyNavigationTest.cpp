@@ -13,10 +13,17 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/FocusNavigator.h"
 #include "platform/ui/RectTransform.h"
+#include "gameplay/ControlBindings.h"
+#include "platform/render/KeyNames.h"
+#include "platform/ui/Text.h"
 #include "ui/UIBase.h"
+#include "ui/UIControls.h"
+#include "ui/UIGameMenu.h"
 #include "ui/UIGameOver.h"
 #include "ui/UIManager.h"
 #include "ui/UIQuitPrompt.h"
+#include "ui/UIRateUs.h"
+#include "ui/UISettingView.h"
 #include "ui/UISongView.h"
 
 namespace flows {
@@ -50,6 +57,9 @@ std::string Focused(GameHarness& h) {
     if (auto* cell = t->gameObject()->GetComponent<tovo::UISongView>(); cell && cell->data) {
       return b->gameObject()->name() + " of " + cell->data->code;
     }
+    if (auto* row = t->gameObject()->GetComponent<tovo::UISettingView>(); row && row->data) {
+      return b->gameObject()->name() + " of " + row->data->name;
+    }
   }
   return b->gameObject()->name();
 }
@@ -68,6 +78,24 @@ bool DailyReward(GameHarness& h) {
     return base && base->rect && base->rect->anchoredPosition().y <= 0.001f;
   };
   return h.RunUntilState(UIState::IDLE, 3.0) && h.RunUntil(up, 5.0);
+}
+
+// A panel the player opened with a tap on the menu.
+bool Opened(GameHarness& h, const char* button) {
+  if (!Menu(h)) return false;
+  engine::Button* b = GameHarness::FindButton(h.engine().scene().Find("Canvas"), button);
+  if (!b || !h.Tap(b)) return false;
+  h.RunFor(1.0);
+  return true;
+}
+bool Settings(GameHarness& h) { return Opened(h, "SettingButton"); }
+bool Gifts(GameHarness& h) { return Opened(h, "GiftButton"); }
+
+bool RatePrompt(GameHarness& h) {
+  if (!Menu(h)) return false;
+  tovo::UIRateUs::DOShow(-1);
+  h.RunFor(1.0);
+  return tovo::UIRateUs::instance && tovo::UIRateUs::instance->isShowing;
 }
 
 bool QuitQuestion(GameHarness& h) {
@@ -157,6 +185,34 @@ INSTANTIATE_TEST_SUITE_P(
                     {Key::PadA, "", std::string("Button Play of '") + FlowContent::kFirst + "'",
                      UIState::LOADINGGAME}}},
         ScreenCase{"daily reward", DailyReward, {{Key::Return, "", "Daily reward: day 1 claimed", {}}}},
+        // Opened by a tap, the ring shows at the first key, on the reading order's first.
+        ScreenCase{"settings",
+                   Settings,
+                   {{Key::Down, "CloseButton", "", {}},
+                    {Key::Down, "Frame of SOUND", "", {}},
+                    {Key::Down, "Frame of MUSIC", "", {}},
+                    {Key::Return, "", "Setting 'MUSIC' is clicked!", {}},
+                    {Key::Escape, "", "Back key: closes settings", {}}}},
+        // The rows below the fold come up as the focus walks down to them.
+        ScreenCase{"settings, the rows below",
+                   Settings,
+                   {{Key::Down, "CloseButton", "", {}},
+                    {Key::Down, "Frame of SOUND", "", {}},
+                    {Key::Down, "", "", {}},
+                    {Key::Down, "", "", {}},
+                    {Key::Down, "", "", {}},
+                    {Key::Down, "Frame of SHARE", "", {}},
+                    {Key::Down, "Frame of Own songs", "", {}},
+                    {Key::Down, "Frame of Audio offset", "", {}},
+                    {Key::Down, "Frame of REMINDERS", "", {}},
+                    {Key::Down, "Frame of Controls", "", {}},
+                    {Key::Down, "DebugButton", "", {}},
+                    {Key::Up, "Frame of Controls", "", {}},
+                    {Key::Return, "", "Setting 'Controls' is clicked!", {}}}},
+        ScreenCase{"gifts", Gifts, {{Key::PadDown, "", "", {}}, {Key::PadB, "", "Back key: closes gifts", {}}}},
+        ScreenCase{"rate prompt",
+                   RatePrompt,
+                   {{Key::Down, "LaterButton", "", {}}, {Key::Escape, "", "Back key: closes rate prompt", {}}}},
         ScreenCase{"quit question",
                    QuitQuestion,
                    {{Key::Down, "QuitButton", "", {}},
@@ -210,7 +266,13 @@ TEST(KeyNavigationRunTest, TheRunKeepsItsKeys) {
   }()};
   h.Launch();
   ASSERT_TRUE(Ready(h));
+  // The start hint speaks of what the player's hands are on.
+  const engine::Text* hint = tovo::UIManager::instance->uiGameMenu->hintTxt;
+  EXPECT_EQ(hint->text(), tovo::UIGameMenu::kHint) << "the menu was tapped";
+  h.PressKey(Key::PadDown);
+  EXPECT_EQ(hint->text().rfind("Press A to start", 0), 0u) << hint->text();
   h.PressKey(Key::Down);
+  EXPECT_EQ(hint->text().rfind("Press Space to start", 0), 0u) << hint->text();
   EXPECT_EQ(Focused(h), "none");
   h.PressKey(Key::Space);
   ASSERT_EQ(h.State(), UIState::PLAY);
@@ -218,6 +280,61 @@ TEST(KeyNavigationRunTest, TheRunKeepsItsKeys) {
   h.PressKey(Key::PadA);
   EXPECT_EQ(h.State(), UIState::PLAY) << h.Describe();
   EXPECT_EQ(Focused(h), "none");
+}
+
+// Settings → Controls by keys alone: a key bound by pressing it, the screens' own keys
+// refused, Escape keeping the old key without closing the panel, the defaults back.
+TEST(KeyNavigationControlsTest, TheNextKeyIsBoundAndEscapeKeepsTheOldOne) {
+  GameHarness h{[] {
+    GameHarness::Options o;
+    o.autoplay = false;
+    return o;
+  }()};
+  h.Launch();
+  ASSERT_TRUE(Settings(h));
+  auto walkTo = [&h](const std::string& target) {
+    for (int i = 0; i < 16 && Focused(h) != target; ++i) h.PressKey(Key::Down);
+    return Focused(h) == target;
+  };
+  ASSERT_TRUE(walkTo("Frame of Controls")) << Focused(h);
+  h.PressKey(Key::Return);
+  h.RunFor(0.5);
+  tovo::UIControls* panel = tovo::UIControls::instance;
+  ASSERT_TRUE(panel && panel->IsShowing());
+  ASSERT_TRUE(walkTo("SteerLeftButton")) << Focused(h);
+
+  h.PressKey(Key::Return);
+  ASSERT_TRUE(panel->waiting());
+  h.PressKey(Key::Return);  // the screens' own key: refused, and not a press either
+  EXPECT_TRUE(panel->waiting());
+  EXPECT_NE(panel->statusTxt->text().find("works the screens"), std::string::npos) << panel->statusTxt->text();
+  engine::Input::SetScancode(20, true);  // the key in the place of Q
+  h.Tick();
+  engine::Input::SetScancode(20, false);
+  h.Tick();
+  EXPECT_FALSE(panel->waiting());
+  EXPECT_EQ(tovo::ControlBindings::Get(tovo::ControlBindings::Action::SteerLeft), 20);
+  EXPECT_EQ(h.Durable()[tovo::ControlBindings::kKey], "20,7,44") << "kept at once";
+  EXPECT_EQ(Focused(h), "SteerLeftButton");
+
+  h.PressKey(Key::Return);
+  ASSERT_TRUE(panel->waiting());
+  h.PressKey(Key::Escape);
+  EXPECT_FALSE(panel->waiting());
+  EXPECT_TRUE(panel->IsShowing()) << "Escape only kept the old key";
+  EXPECT_EQ(tovo::ControlBindings::Get(tovo::ControlBindings::Action::SteerLeft), 20);
+
+  h.PressKey(Key::Escape);
+  h.RunFor(0.5);
+  EXPECT_FALSE(panel->IsShowing());
+  EXPECT_EQ(Focused(h), "Frame of Controls") << "back on the row that opened the panel";
+
+  h.PressKey(Key::Return);
+  h.RunFor(0.5);
+  ASSERT_TRUE(walkTo("RestoreButton")) << Focused(h);
+  h.PressKey(Key::Return);
+  EXPECT_EQ(tovo::ControlBindings::Get(tovo::ControlBindings::Action::SteerLeft), engine::Scancode::A);
+  EXPECT_EQ(h.Durable()[tovo::ControlBindings::kKey], "4,7,44");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/engine/Input.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/ListCellView.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/RecyclingListView.h"
 #include "platform/ui/UICanvas.h"
@@ -135,14 +136,43 @@ bool FocusNavigator::Focus(Button* button) {
   return true;
 }
 
+int FocusNavigator::RowOf(const Button* b) {
+  for (const Transform* t = b->transform(); t; t = t->parent()) {
+    if (auto* cell = t->gameObject()->GetComponent<ListCellView>()) return cell->dataIndex;
+  }
+  return -1;
+}
+
+void FocusNavigator::Remember() {
+  if (here_.button == focused_ && !here_.list) return;
+  here_.button = focused_;
+  here_.list = ListOf(focused_);
+  here_.row = here_.list ? RowOf(focused_) : -1;
+  if (here_.list) here_.name = focused_->gameObject()->name();
+}
+
+Button* FocusNavigator::FindPlace(const Place& p) const {
+  for (Button* c : candidates_) {
+    if (!p.list) {
+      if (c == p.button) return c;
+    } else if (ListOf(c) == p.list && RowOf(c) == p.row && c->gameObject()->name() == p.name) {
+      return c;
+    }
+  }
+  return nullptr;
+}
+
 void FocusNavigator::Validate() {
-  if (IsCandidate(focused_)) return;
-  if (focused_) {
+  if (IsCandidate(focused_)) {
+    Remember();
+    return;
+  }
+  if (focused_ && here_.button == focused_) {
     if (lostCount_ == lost_.size()) {
       std::move(lost_.begin() + 1, lost_.end(), lost_.begin());
       --lostCount_;
     }
-    lost_[lostCount_++] = focused_;
+    lost_[lostCount_++] = here_;
   }
   focused_ = nullptr;
   retry_ = -1;
@@ -150,8 +180,8 @@ void FocusNavigator::Validate() {
     focused_ = want;
   }
   for (size_t i = lostCount_; !focused_ && i-- > 0;) {
-    if (IsCandidate(lost_[i])) {
-      focused_ = lost_[i];
+    if (Button* back = FindPlace(lost_[i])) {
+      focused_ = back;
       lostCount_ = i;
     }
   }
@@ -162,7 +192,10 @@ void FocusNavigator::Validate() {
       focused_ = candidates_.front();
     }
   }
-  if (focused_) KeepInView(focused_);
+  if (focused_) {
+    KeepInView(focused_);
+    Remember();
+  }
 }
 
 RecyclingListView* FocusNavigator::ListOf(const Button* b) const {
@@ -245,10 +278,8 @@ void FocusNavigator::Activate() {
 
 void FocusNavigator::Update() {
   if (suspended && suspended()) {
-    // Another part of the game has the keys: what was covered before belongs to before.
     retry_ = -1;
     ringShown_ = false;
-    lostCount_ = 0;
     return;
   }
   const bool up = Down(Key::Up, Key::PadUp, Key::StickUp);
@@ -276,6 +307,7 @@ void FocusNavigator::Update() {
     if (right) MoveFocus(Move::Right);
     if (tab) StepFocus(Input::GetKey(Key::Shift) ? -1 : 1);
   }
+  if (focused_) Remember();
   if (press) Activate();
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/engine/Behaviour.h"
@@ -76,9 +77,22 @@ class FocusNavigator : public Behaviour {
   static Rect RowRect(const Button* b, RecyclingListView* list);
 
   Button* focused_ = nullptr;
+  // Where a focus was: the button (only compared, never followed: it may be gone), and
+  // for a list's button the list, its row and the button's name, as a recycled cell may
+  // show that row in another cell by the time it comes back.
+  struct Place {
+    Button* button = nullptr;
+    RecyclingListView* list = nullptr;
+    int row = -1;
+    std::string name;
+  };
+  void Remember();
+  Button* FindPlace(const Place& p) const;
+  static int RowOf(const Button* b);
+  Place here_;
   // Focuses that were lost to a panel over them, newest last: closing the panel gives the
-  // focus back where it was. Only compared, never followed: the buttons may be gone.
-  std::array<Button*, 8> lost_{};
+  // focus back where it was.
+  std::array<Place, 8> lost_{};
   size_t lostCount_ = 0;
   std::vector<Button*> candidates_;
   std::vector<Rect> visible_;  // the part of each candidate a tap can reach
