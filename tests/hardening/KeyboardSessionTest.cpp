@@ -38,9 +38,17 @@ class VirtualDisplay {
  public:
   // A display number of its own (others may run displays of their own on this machine),
   // taken once Xvfb says it is up.
-  bool Start() {
+  // `ready` tells whether a client gets through to the display; one that never takes
+  // clients is given up for the next number.
+  bool Start(const std::function<bool(const std::string&)>& ready) {
     for (int attempt = 0; attempt < 6; ++attempt) {
-      if (StartOn(":" + std::to_string(100 + (getpid() * 7 + attempt * 13) % 800))) return true;
+      const std::string name = ":" + std::to_string(100 + (getpid() * 7 + attempt * 13) % 800);
+      if (StartOn(name)) {
+        for (int i = 0; i < 100; ++i) {
+          if (ready(name)) return true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+      }
       Stop();
     }
     return false;
@@ -97,14 +105,10 @@ class KeyboardSession : public ::testing::Test {
   void SetUp() override {
     if (GameProcess::Binary().empty()) GTEST_SKIP() << "the game binary is not built next to the tests";
     if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "no Xvfb or no xdotool here";
-    ASSERT_TRUE(display.Start()) << "Xvfb did not start";
-    // The display takes clients once a client of ours gets through to it.
-    bool ready = false;
-    for (int i = 0; i < 100 && !ready; ++i) {
-      ready = X("xdotool getmouselocation") == 0;
-      if (!ready) Pause(0.05);
-    }
-    ASSERT_TRUE(ready) << "Xvfb " << display.display() << " takes no clients";
+    // The display is there once a client of ours gets through to it.
+    ASSERT_TRUE(display.Start([](const std::string& name) {
+      return std::system(("DISPLAY=" + name + " xdotool getmouselocation >/dev/null 2>&1").c_str()) == 0;
+    })) << "no Xvfb display took clients";
     server.Route("/audio/short", Fault::Serve, GameRig::ShortSong(), "audio/wav");
     server.Route("/dravel.json", Fault::Serve, GameRig::ShortCatalog(server.url(""), {"short"}).ToJson(),
                  "application/json");
