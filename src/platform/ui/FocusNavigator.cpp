@@ -70,14 +70,14 @@ int FocusNavigator::Nearest(const Rect& from, const std::vector<Rect>& candidate
   return best;
 }
 
-void FocusNavigator::CollectUnder(RectTransform* node, const Rect& clip, bool clipped) {
+void FocusNavigator::CollectUnder(RectTransform* node, const Rect& clip, bool clipped, const Button* only) {
   const RectTransform::Parts& parts = node->parts();
   Rect inner = clip;
   if (node->clipsChildren) {
     inner = clipped ? Intersect(clip, node->GetScreenRect()) : node->GetScreenRect();
     clipped = true;
   }
-  if (Button* b = parts.button; b && b->enabled() && b->IsInteractable()) {
+  if (Button* b = parts.button; b && (!only || b == only) && b->enabled() && b->IsInteractable()) {
     const Rect r = clipped ? Intersect(clip, node->GetScreenRect()) : node->GetScreenRect();
     const Rect seen = Intersect(r, {0, 0, UICanvas::kReferenceWidth, UICanvas::kReferenceHeight});
     if (seen.width > 1 && seen.height > 1) {
@@ -94,17 +94,17 @@ void FocusNavigator::CollectUnder(RectTransform* node, const Rect& clip, bool cl
   }
   for (Transform* child : node->transform()->children()) {
     if (!child->gameObject()->activeSelf()) continue;
-    if (RectTransform* crt = RectTransform::OfChild(child)) CollectUnder(crt, inner, clipped);
+    if (RectTransform* crt = RectTransform::OfChild(child)) CollectUnder(crt, inner, clipped, only);
   }
 }
 
-void FocusNavigator::Collect() {
+void FocusNavigator::Collect(const Button* only) {
   candidates_.clear();
   visible_.clear();
   for (UICanvas* canvas : UICanvas::Sorted()) {
     RectTransform* root = canvas->rectTransform();
     if (!root || !canvas->gameObject()->activeInHierarchy()) continue;
-    CollectUnder(root, {}, false);
+    CollectUnder(root, {}, false, only);
   }
   // Reading order, as Tab walks it: lines from the top, and along each line from the left.
   const size_t n = candidates_.size();
@@ -290,7 +290,16 @@ void FocusNavigator::Update() {
   const bool press = Input::GetKeyDown(Key::Return) || Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::PadA);
   const bool any = up || down || left || right || tab || press;
   if (!any && retry_ < 0 && Input::LastDevice() == InputDevice::Pointer) return;
-
+  // With no key this frame only the focused button is looked at (found by the same walk,
+  // so a button that is gone is never touched): it is either still within reach, or the
+  // whole screen is looked over for a new focus.
+  if (!any && retry_ < 0 && focused_) {
+    Collect(focused_);
+    if (IsCandidate(focused_)) {
+      Remember();
+      return;
+    }
+  }
   Collect();
   Validate();
   if (retry_ >= 0) {

@@ -64,8 +64,9 @@ class FocusNavigator : public Behaviour {
   void LateUpdate() override;
 
  private:
-  void Collect();
-  void CollectUnder(RectTransform* node, const Rect& clip, bool clipped);
+  // Every button a tap could reach, or only `only` when it is one.
+  void Collect(const Button* only = nullptr);
+  void CollectUnder(RectTransform* node, const Rect& clip, bool clipped, const Button* only);
   bool IsCandidate(const Button* b) const;
   void Validate();
   void MoveFocus(Move move);
