@@ -30,6 +30,11 @@ struct MenuScene {
     options.offline = true;
     scene = std::make_unique<tovo::GameScene>(tovo::GameScene::Build(engine, renderer, options));
     for (int i = 0; i < 60 * 6; ++i) engine.Tick();
+    // A first launch opens the daily reward over the menu: Return claims it, as a player would.
+    engine::Input::SetKey(engine::Key::Return, true);
+    engine.Tick();
+    engine::Input::SetKey(engine::Key::Return, false);
+    for (int i = 0; i < 60 * 3; ++i) engine.Tick();
   }
   ~MenuScene() {
     engine.scene().DestroyAll();
@@ -60,8 +65,16 @@ void BM_MenuFrameWithKeys(benchmark::State& state) {
   for (auto _ : state) menu.engine.Tick();
 }
 
+// The same frame with the pointer used last, when the focus does nothing: what keys add.
+void BM_MenuFrameWithPointer(benchmark::State& state) {
+  MenuScene menu;
+  engine::Input::SetLastDevice(engine::InputDevice::Pointer);
+  for (auto _ : state) menu.engine.Tick();
+}
+
 BENCHMARK(BM_FocusCandidates)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MenuFrameWithKeys)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MenuFrameWithPointer)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -71,7 +84,7 @@ int main(int argc, char** argv) {
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double frame = 1e6 / 60.0;
-  for (const char* name : {"BM_FocusCandidates", "BM_MenuFrameWithKeys"}) {
+  for (const char* name : {"BM_FocusCandidates", "BM_MenuFrameWithKeys", "BM_MenuFrameWithPointer"}) {
     const auto it = reporter.medians.find(name);
     if (it == reporter.medians.end()) continue;
     std::printf("%s median %.1f us = %.2f %% of the 16.7 ms frame\n", name, it->second, 100.0 * it->second / frame);
