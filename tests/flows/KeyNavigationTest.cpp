@@ -18,6 +18,7 @@
 #include "platform/ui/Text.h"
 #include "ui/UIBase.h"
 #include "ui/UIControls.h"
+#include "ui/UIDeviceHint.h"
 #include "ui/UIGameMenu.h"
 #include "ui/UIGameOver.h"
 #include "ui/UIManager.h"
@@ -280,6 +281,32 @@ TEST(KeyNavigationRunTest, TheRunKeepsItsKeys) {
   h.PressKey(Key::PadA);
   EXPECT_EQ(h.State(), UIState::PLAY) << h.Describe();
   EXPECT_EQ(Focused(h), "none");
+}
+
+// The pause panel's how-to line speaks of the keys, then of the pad, and says nothing to a pointer.
+TEST(KeyNavigationRunTest, ThePausePanelsHowToFollowsTheHands) {
+  GameHarness h{[] {
+    GameHarness::Options o;
+    o.autoplay = false;
+    return o;
+  }()};
+  h.Launch();
+  ASSERT_TRUE(Paused(h));
+  engine::GameObject* pause = h.engine().scene().Find("UIPause");
+  ASSERT_NE(pause, nullptr);
+  const tovo::UIDeviceHint* hint = nullptr;
+  std::function<void(engine::GameObject*)> find = [&](engine::GameObject* o) {
+    if (auto* c = o->GetComponent<tovo::UIDeviceHint>()) hint = c;
+    for (engine::Transform* t : o->transform()->children()) find(t->gameObject());
+  };
+  find(pause);
+  ASSERT_NE(hint, nullptr);
+  h.Tick();
+  EXPECT_EQ(hint->text->text(), hint->keys);
+  h.PressKey(Key::PadUp);
+  EXPECT_EQ(hint->text->text(), hint->pad);
+  ASSERT_TRUE(h.Tap(GameHarness::FindButton(pause, "RestartButton")));
+  EXPECT_EQ(hint->text->text(), "");
 }
 
 // Settings → Controls by keys alone: a key bound by pressing it, the screens' own keys

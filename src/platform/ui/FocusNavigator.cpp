@@ -132,6 +132,7 @@ bool FocusNavigator::Focus(Button* button) {
   Collect();
   if (!IsCandidate(button)) return false;
   focused_ = button;
+  weak_ = false;
   KeepInView(button);
   return true;
 }
@@ -162,35 +163,42 @@ Button* FocusNavigator::FindPlace(const Place& p) const {
   return nullptr;
 }
 
+Button* FocusNavigator::Choose() {
+  if (Button* want = preferred ? preferred() : nullptr; IsCandidate(want)) return want;
+  for (size_t i = lostCount_; i-- > 0;) {
+    if (Button* back = FindPlace(lost_[i])) {
+      lostCount_ = i;
+      return back;
+    }
+  }
+  if (Button* want = fallback ? fallback() : nullptr; IsCandidate(want)) return want;
+  return nullptr;
+}
+
 void FocusNavigator::Validate() {
-  if (IsCandidate(focused_)) {
+  const bool valid = IsCandidate(focused_);
+  if (valid && !weak_) {
     Remember();
     return;
   }
-  if (focused_ && here_.button == focused_) {
+  if (!valid && focused_ && !weak_ && here_.button == focused_) {
     if (lostCount_ == lost_.size()) {
       std::move(lost_.begin() + 1, lost_.end(), lost_.begin());
       --lostCount_;
     }
     lost_[lostCount_++] = here_;
   }
-  focused_ = nullptr;
-  retry_ = -1;
-  if (Button* want = preferred ? preferred() : nullptr; IsCandidate(want)) {
-    focused_ = want;
-  }
-  for (size_t i = lostCount_; !focused_ && i-- > 0;) {
-    if (Button* back = FindPlace(lost_[i])) {
-      focused_ = back;
-      lostCount_ = i;
-    }
-  }
-  if (!focused_) {
-    if (Button* want = fallback ? fallback() : nullptr; IsCandidate(want)) {
-      focused_ = want;
-    } else if (!candidates_.empty()) {
-      focused_ = candidates_.front();
-    }
+  if (!valid) retry_ = -1;
+  // A focus the reading order gave (a screen still sliding in shows its buttons a few at a
+  // time) gives way as soon as the screen's own choice can be had.
+  if (Button* best = Choose()) {
+    focused_ = best;
+    weak_ = false;
+  } else if (!valid) {
+    focused_ = candidates_.empty() ? nullptr : candidates_.front();
+    weak_ = focused_ != nullptr;
+  } else {
+    return;
   }
   if (focused_) {
     KeepInView(focused_);
@@ -253,6 +261,7 @@ void FocusNavigator::MoveFocus(Move move) {
   }
   if (to && to != focused_) {
     focused_ = to;
+    weak_ = false;
     KeepInView(focused_);
   }
 }
@@ -263,6 +272,7 @@ void FocusNavigator::StepFocus(int step) {
   const auto at = std::find(candidates_.begin(), candidates_.end(), focused_);
   const int i = at == candidates_.end() ? 0 : static_cast<int>(at - candidates_.begin());
   focused_ = candidates_[static_cast<size_t>(((i + step) % n + n) % n)];
+  weak_ = false;
   KeepInView(focused_);
 }
 
@@ -293,7 +303,7 @@ void FocusNavigator::Update() {
   // With no key this frame only the focused button is looked at (found by the same walk,
   // so a button that is gone is never touched): it is either still within reach, or the
   // whole screen is looked over for a new focus.
-  if (!any && retry_ < 0 && focused_) {
+  if (!any && retry_ < 0 && focused_ && !weak_) {
     Collect(focused_);
     if (IsCandidate(focused_)) {
       Remember();

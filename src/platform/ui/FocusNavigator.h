@@ -77,7 +77,11 @@ class FocusNavigator : public Behaviour {
   // The list row a button sits in, on the screen.
   static Rect RowRect(const Button* b, RecyclingListView* list);
 
+  // The screen's first choice among the candidates, or null.
+  Button* Choose();
+
   Button* focused_ = nullptr;
+  bool weak_ = false;  // the focus came from the reading order alone
   // Where a focus was: the button (only compared, never followed: it may be gone), and
   // for a list's button the list, its row and the button's name, as a recycled cell may
   // show that row in another cell by the time it comes back.
