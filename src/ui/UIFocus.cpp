@@ -47,13 +47,12 @@ engine::Button* SongPlayButton(UIMainMenu* menu) {
   // The song played last, else the first song of the catalog.
   const std::shared_ptr<SongData> last = UIManager::CurrentSong();
   int want = -1;
-  for (size_t i = 0; i < menu->data.size(); ++i) {
+  for (size_t i = 0; last && i < menu->data.size() && want < 0; ++i) {
+    if (menu->data[i] == last) want = static_cast<int>(i);
+  }
+  for (size_t i = 0; i < menu->data.size() && want < 0; ++i) {
     const auto& song = menu->data[i];
-    if (last && song == last) {
-      want = static_cast<int>(i);
-      break;
-    }
-    if (want < 0 && song && !song->isLocal && song->code != UIMainMenu::kSelectFileCode) want = static_cast<int>(i);
+    if (song && !song->isLocal && song->code != UIMainMenu::kSelectFileCode) want = static_cast<int>(i);
   }
   if (want < 0) return nullptr;
   // Row 0 of the list is the header.

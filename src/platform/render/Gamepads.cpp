@@ -37,10 +37,9 @@ SDL_Joystick* virtualJoystick = nullptr;
 
 }  // namespace
 
-Gamepads::Gamepads() {
-  // A pad may steer a game whose window is hidden (headless) or not in front; losing the
-  // window's focus pauses a run anyway.
-  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+Gamepads::Gamepads(bool anyFocus) {
+  // A window in the background leaves the pad to whatever is in front.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, anyFocus ? "1" : "0");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     Log::Format("Gamepads: none can be used ({})", SDL_GetError());
     return;

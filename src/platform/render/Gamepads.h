@@ -15,7 +15,9 @@ namespace engine {
 // $SDL_GAMECONTROLLERCONFIG_FILE are loaded when it is set.
 class Gamepads {
  public:
-  Gamepads();
+  // `anyFocus`: pads play whether or not the window has the keyboard focus (a hidden
+  // headless window never has it); else only while it has.
+  explicit Gamepads(bool anyFocus);
   ~Gamepads();
   Gamepads(const Gamepads&) = delete;
   Gamepads& operator=(const Gamepads&) = delete;

@@ -115,7 +115,7 @@ Window::Window(const Options& options) {
   renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
   Renderer::SetCurrent(renderer_.get());
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-  gamepads_ = std::make_unique<Gamepads>();
+  gamepads_ = std::make_unique<Gamepads>(options.headless);
 }
 
 Window::~Window() {
