@@ -163,8 +163,10 @@ TEST_F(KeyboardSession, KeysAlonePlayFromTheDailyRewardToQuitting) {
   // No window manager here: the pointer over the window gives it the keyboard.
   ASSERT_EQ(X("xdotool search --sync --name '^Tovo$' mousemove --window %1 270 480"), 0);
 
-  // The daily reward opens a few seconds into a first launch; Return claims it.
-  Pause(4.5);
+  // The daily reward opens a few seconds into a first launch; Return claims it once it has
+  // slid in.
+  ASSERT_TRUE(AwaitLine("Daily reward: day 1 is up to be claimed")) << ReadAll(output);
+  Pause(1.0);
   Key("Return");
   ASSERT_TRUE(AwaitLine("Daily reward: day 1 claimed")) << ReadAll(output);
   Pause(1.5);
@@ -174,7 +176,7 @@ TEST_F(KeyboardSession, KeysAlonePlayFromTheDailyRewardToQuitting) {
   Key("Return");
   ASSERT_TRUE(AwaitLine("Button Play of 'short'")) << ReadAll(output);
   ASSERT_TRUE(AwaitLine("Matched BPM")) << ReadAll(output);
-  Pause(2.0);
+  Pause(3.0);  // the loading panel slides away
   Key("space");
   Pause(0.7);
   Key("Escape");
@@ -197,6 +199,27 @@ TEST_F(KeyboardSession, KeysAlonePlayFromTheDailyRewardToQuitting) {
   Picture("quit");
   Key("Return");
   ASSERT_TRUE(AwaitLine("Quit: the player asked to leave")) << ReadAll(output);
+  EXPECT_EQ(game.Wait(30), 0) << "the game ends by itself\n" << ReadAll(output);
+}
+
+// The same session in the window with a software pad alone, its presses scripted by the
+// game's --input-tape (a real window hears a pad only while it has the keyboard focus).
+TEST_F(KeyboardSession, APadAlonePlaysTheSameSessionInAWindow) {
+  setenv("DISPLAY", display.display().c_str(), 1);
+  GameProcess game;
+  game.videoDriver = "x11";
+  output = folder.path() / "pad-session.out";
+  ASSERT_TRUE(game.Start({"--windowed", "540x960", "--data-dir", folder.path().string(), "--catalog-url",
+                          server.url("/dravel.json"), "--seed", "7", "--no-ads", "--input-tape",
+                          "9:a,3:a,5:a,1.5:start,1.5:a,18:b,4:b,2:a"},
+                         output));
+  unsetenv("DISPLAY");
+  ASSERT_TRUE(AwaitLine("Gamepad: Tovo Test Pad connected")) << ReadAll(output);
+  ASSERT_EQ(X("xdotool search --sync --name '^Tovo$' mousemove --window %1 270 480"), 0);
+  for (const char* line : {"Daily reward: day 1 claimed", "Button Play of 'short'", "Run paused", "Run resumed",
+                           "dead! ", "Back key: closes game over", "Quit: the player asked to leave"}) {
+    ASSERT_TRUE(AwaitLine(line, 40)) << line << "\n" << ReadAll(output);
+  }
   EXPECT_EQ(game.Wait(30), 0) << "the game ends by itself\n" << ReadAll(output);
 }
 
