@@ -271,7 +271,20 @@ void FocusNavigator::StepFocus(int step) {
   if (n == 0) return;
   const auto at = std::find(candidates_.begin(), candidates_.end(), focused_);
   const int i = at == candidates_.end() ? 0 : static_cast<int>(at - candidates_.begin());
-  focused_ = candidates_[static_cast<size_t>(((i + step) % n + n) % n)];
+  Button* to = candidates_[static_cast<size_t>(((i + step) % n + n) % n)];
+  // Tab past a list's last shown row goes on to the rows below it first, as Down does.
+  if (RecyclingListView* list = at != candidates_.end() ? ListOf(focused_) : nullptr;
+      list && retry_ < 0 && ListOf(to) != list) {
+    const float rowStep = RowRect(focused_, list).height + list->spacing;
+    const float pos = std::clamp(list->scrollPosition() + (step > 0 ? rowStep : -rowStep), 0.0f,
+                                 std::max(0.0f, list->ScrollSize()));
+    if (pos != list->scrollPosition()) {
+      list->SetScrollPosition(pos);
+      retry_ = step > 0 ? kRetryTab : kRetryBackTab;
+      return;
+    }
+  }
+  focused_ = to;
   weak_ = false;
   KeepInView(focused_);
 }
@@ -313,8 +326,11 @@ void FocusNavigator::Update() {
   Collect();
   Validate();
   if (retry_ >= 0) {
-    const Move again = static_cast<Move>(retry_);
-    MoveFocus(again);
+    if (retry_ == kRetryTab || retry_ == kRetryBackTab) {
+      StepFocus(retry_ == kRetryTab ? 1 : -1);
+    } else {
+      MoveFocus(static_cast<Move>(retry_));
+    }
     retry_ = -1;
   }
   // The first key after the pointer shows where the focus is; the next ones move it.

@@ -102,7 +102,9 @@ class FocusNavigator : public Behaviour {
   std::vector<Button*> candidates_;
   std::vector<Rect> visible_;  // the part of each candidate a tap can reach
   std::vector<Rect> scratch_;
-  int retry_ = -1;              // a move into a list's hidden rows, tried again after it scrolled
+  // A move (a Move, or a Tab either way) into a list's hidden rows, tried again after it scrolled.
+  static constexpr int kRetryTab = 10, kRetryBackTab = 11;
+  int retry_ = -1;
   bool ringShown_ = false;
 };
 
