@@ -136,6 +136,23 @@ TEST_F(FocusNavigatorTest, APanelClosedGivesTheFocusBack) {
   EXPECT_EQ(Focused(), "Second");
 }
 
+// Holding a direction walks on after a pause, so a long list needs no hammering of the key.
+TEST_F(FocusNavigatorTest, AHeldDirectionWalksOn) {
+  for (int i = 0; i < 8; ++i) ButtonBox("Row" + std::to_string(i), root, {100, 50.0f + 150.0f * i, 200, 100}, nullptr);
+  Key(engine::Key::Down);  // shows the ring on Row0
+  Input::SetKey(engine::Key::Down, true);
+  engine.Tick();
+  EXPECT_EQ(Focused(), "Row1");
+  for (int i = 0; i < 12; ++i) engine.Tick();  // 0.2 s: still within the pause
+  EXPECT_EQ(Focused(), "Row1");
+  for (int i = 0; i < 30; ++i) engine.Tick();  // 0.5 s more: a step every 0.1 s after the pause
+  Input::SetKey(engine::Key::Down, false);
+  engine.Tick();
+  EXPECT_EQ(Focused(), "Row4");
+  for (int i = 0; i < 30; ++i) engine.Tick();
+  EXPECT_EQ(Focused(), "Row4") << "let go, it stays";
+}
+
 TEST_F(FocusNavigatorTest, ACanvasGroupThatTakesNoTapsTakesNoFocus) {
   int clicks = 0;
   RectTransform* group = Box("Group", root, {0, 0, 720, 640});

@@ -5,6 +5,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Time.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/ListCellView.h"
@@ -28,6 +29,10 @@ Rect Intersect(const Rect& a, const Rect& b) {
 bool Down(Key key, Key pad, Key stick) {
   return Input::GetKeyDown(key) || Input::GetKeyDown(pad) || Input::GetKeyDown(stick);
 }
+bool Held(Key key, Key pad, Key stick) { return Input::GetKey(key) || Input::GetKey(pad) || Input::GetKey(stick); }
+
+// A direction held down walks on: first after a pause, then at a steady pace.
+constexpr float kRepeatDelay = 0.4f, kRepeatEvery = 0.1f;
 
 // Rows of buttons closer than this (canvas pixels) read as one line.
 constexpr float kLine = 24;
@@ -305,10 +310,30 @@ void FocusNavigator::Update() {
     ringShown_ = false;
     return;
   }
-  const bool up = Down(Key::Up, Key::PadUp, Key::StickUp);
-  const bool down = Down(Key::Down, Key::PadDown, Key::StickDown);
-  const bool left = Down(Key::Left, Key::PadLeft, Key::StickLeft);
-  const bool right = Down(Key::Right, Key::PadRight, Key::StickRight);
+  bool up = Down(Key::Up, Key::PadUp, Key::StickUp);
+  bool down = Down(Key::Down, Key::PadDown, Key::StickDown);
+  bool left = Down(Key::Left, Key::PadLeft, Key::StickLeft);
+  bool right = Down(Key::Right, Key::PadRight, Key::StickRight);
+  const float now = Time::unscaledTime();
+  if (up || down || left || right) {
+    repeatMove_ = static_cast<int>(up ? Move::Up : down ? Move::Down : left ? Move::Left : Move::Right);
+    repeatAt_ = now + kRepeatDelay;
+  } else if (repeatMove_ >= 0) {
+    const Move m = static_cast<Move>(repeatMove_);
+    const bool held = m == Move::Up     ? Held(Key::Up, Key::PadUp, Key::StickUp)
+                      : m == Move::Down ? Held(Key::Down, Key::PadDown, Key::StickDown)
+                      : m == Move::Left ? Held(Key::Left, Key::PadLeft, Key::StickLeft)
+                                        : Held(Key::Right, Key::PadRight, Key::StickRight);
+    if (!held) {
+      repeatMove_ = -1;
+    } else if (now >= repeatAt_) {
+      repeatAt_ = now + kRepeatEvery;
+      up = m == Move::Up;
+      down = m == Move::Down;
+      left = m == Move::Left;
+      right = m == Move::Right;
+    }
+  }
   const bool tab = Input::GetKeyDown(Key::Tab);
   const bool press = Input::GetKeyDown(Key::Return) || Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::PadA);
   const bool any = up || down || left || right || tab || press;

@@ -106,6 +106,8 @@ class FocusNavigator : public Behaviour {
   static constexpr int kRetryTab = 10, kRetryBackTab = 11;
   int retry_ = -1;
   bool ringShown_ = false;
+  int repeatMove_ = -1;  // the direction held, walking on by itself (a Move), or -1
+  float repeatAt_ = 0;
 };
 
 }  // namespace engine
