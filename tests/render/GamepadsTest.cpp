@@ -121,6 +121,24 @@ TEST_F(GamepadsTest, APadPulledOutLetsGoOfEverythingAndIsTold) {
   EXPECT_TRUE(PumpUntil([this] { return window->gamepads()->connected() == 1; }));
 }
 
+// A stick SDL knows no mapping for is not played, and the log says how to give it one.
+TEST_F(GamepadsTest, AStickWithoutAMappingIsToldNotPlayed) {
+  SDL_VirtualJoystickDesc desc;
+  SDL_zero(desc);
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_FLIGHT_STICK;
+  desc.naxes = 3;
+  desc.nbuttons = 2;
+  desc.name = "Odd Stick";
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  const bool told = PumpUntil([this] { return log.Contains("Gamepad: Odd Stick is not known as a gamepad"); });
+  const int connected = window->gamepads()->connected();
+  SDL_JoystickDetachVirtual(index);
+  EXPECT_TRUE(told);
+  EXPECT_EQ(connected, 0);
+}
+
 // The player's own mappings ($SDL_GAMECONTROLLERCONFIG_FILE) are read at start, and a
 // file that cannot be read is told, not a reason to stop.
 struct MappingCase {

@@ -111,6 +111,15 @@ bool Gamepads::Handle(const SDL_Event& e) {
     case SDL_CONTROLLERDEVICEADDED:
       Open(e.cdevice.which);
       return true;
+    case SDL_JOYDEVICEADDED:
+      // A stick SDL has no mapping for never becomes a controller: the player is told how to give one.
+      if (!SDL_IsGameController(e.jdevice.which)) {
+        const char* name = SDL_JoystickNameForIndex(e.jdevice.which);
+        Log::Format("Gamepad: {} is not known as a gamepad; a mapping for it can be given in "
+                    "$SDL_GAMECONTROLLERCONFIG_FILE",
+                    name && *name ? name : "a joystick");
+      }
+      return true;
     case SDL_CONTROLLERDEVICEREMOVED:
       Close(e.cdevice.which);
       return true;
