@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/InputTape.h"
+
 namespace tovo {
 
 namespace {
@@ -52,6 +54,9 @@ const char* AppOptions::Usage() {
          "  --timing              print the start-up wall times (to the menu state and to its first frame\n"
          "                        shown) and quit; with --song also the game loading's, quitting at PREPLAY\n"
          "  --tour                with --screenshot-dir: visit every screen, write a picture of each, quit\n"
+         "  --input-tape STEPS    play a session of keys and a software gamepad: DELAY:ACTION,...\n"
+         "                        (pad buttons a b start dpup..., key:return key:escape..., leftx=V,\n"
+         "                        unplug, plug, shot=NAME with --screenshot-dir)\n"
          "  --version, --help\n";
 }
 
@@ -155,6 +160,11 @@ std::optional<AppOptions> AppOptions::Parse(int argc, const char* const* argv, s
       const char* v = value(a);
       if (!v) return std::nullopt;
       o.playFile = v;
+    } else if (a == "--input-tape") {
+      const char* v = value(a);
+      if (!v) return std::nullopt;
+      o.inputTape = v;
+      if (!InputTape::Parse(o.inputTape, error)) return std::nullopt;
     } else if (a == "--no-ads") {
       o.noAds = true;
     } else if (a == "--no-native") {

@@ -31,6 +31,8 @@ struct AppOptions {
   // The game's page that "Rate now" opens (also $TOVO_RATE_URL); the built-in one when empty.
   std::string rateUrl;
   std::string playFile;    // developer path: straight into a level of this file
+  // A scripted session of keys and a software gamepad (see InputTape); empty: none.
+  std::string inputTape;
   bool noAds = false;
   bool noNative = false;
   bool tour = false;

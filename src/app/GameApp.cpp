@@ -8,6 +8,7 @@
 
 #include "app/AllocationProbe.h"
 #include "app/GameScene.h"
+#include "app/InputTape.h"
 #include "app/RunDirector.h"
 #include "app/WindowKeys.h"
 #include "data/BundledContent.h"
@@ -154,6 +155,17 @@ int GameApp::Run() {
   if (sounds.joinable()) sounds.join();
   RunDirector* director = RunDirector::Install(engine, scene, o);
   engine.scene().Create("WindowKeys")->AddComponent<WindowKeys>()->window = &window;
+  InputTape* tape = nullptr;
+  if (!o.inputTape.empty()) {
+    std::string error;
+    if (auto steps = InputTape::Parse(o.inputTape, error)) {
+      tape = engine.scene().Create("InputTape")->AddComponent<InputTape>();
+      tape->steps = std::move(*steps);
+      tape->screenshotDir = o.screenshotDir;
+    } else {
+      engine::Log::Write(error);
+    }
+  }
 
   // Headless runs draw only the frames someone looks at (screenshots), so a run costs
   // the game's own time; nothing the game decides depends on drawing. Counting the
@@ -175,11 +187,12 @@ int GameApp::Run() {
            (gameOver && gameOver->IsOfferOpen() && !gameOver->IsCountdownPaused());
   };
   const bool everyFrame = probe.active();
-  engine.SetRenderPhase([&renderer, director, drawAll, everyFrame, &drawn, &idle, &engine, moving]() mutable {
-    const bool wanted = director && director->wantsFrame();
+  engine.SetRenderPhase([&renderer, director, tape, drawAll, everyFrame, &drawn, &idle, &engine, moving]() mutable {
+    const bool wanted = (director && director->wantsFrame()) || (tape && tape->wantsFrame());
     if (!drawAll && !wanted) return;
     if (drawAll && !wanted && !everyFrame && !idle.ShouldDraw(engine.time().unscaledTime, moving())) return;
     if (director) director->FrameDrawn();
+    if (tape) tape->FrameDrawn();
     renderer.BeginFrame({0.02f, 0.01f, 0.07f, 1});
     engine::WorldRenderer::Render(renderer);
     engine::UICanvas::DrawAllCurrent();

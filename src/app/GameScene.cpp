@@ -4,6 +4,7 @@
 #include "data/GameSetting.h"
 #include "data/OwnSongBeats.h"
 #include "data/ShippedCatalog.h"
+#include "gameplay/ControlBindings.h"
 #include "gameplay/GameCore.h"
 #include "gameplay/GameplayScene.h"
 #include "gameplay/SpriteManager.h"
@@ -28,6 +29,8 @@
 #include "ui/InterstitialPacing.h"
 #include "ui/UIAudioOffset.h"
 #include "ui/UIBase.h"
+#include "ui/UIControls.h"
+#include "ui/UIFocus.h"
 #include "ui/UIGameMenu.h"
 #include "ui/UIGameOver.h"
 #include "ui/UILoading.h"
@@ -122,6 +125,7 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   UIGiftManager* gifts = UIGiftManager::Build(overlay);
   UISettingManager* settings = UISettingManager::Build(overlay);
   UIAudioOffset* audioOffset = UIAudioOffset::Build(overlay);
+  UIControls* controls = UIControls::Build(overlay);
   s.dailyReward = UIDailyReward::Build(overlay);
   UIPause* pause = UIPause::Build(overlay);
   UILoading* loading = UILoading::Build(overlay);
@@ -150,9 +154,13 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
       {"daily reward", [daily] { return daily->IsOpen(); }, [daily] { daily->btnClaim_OnClick(); }},
       {"audio offset", [audioOffset] { return audioOffset->gameObject()->activeInHierarchy(); },
        [audioOffset] { audioOffset->CloseBtn_OnClick(); }},
+      {"controls", [controls] { return controls->IsShowing(); }, [controls] { controls->BackKey(); }},
       {"settings", [settings] { return settings->gameObject()->activeInHierarchy(); },
        [settings] { settings->CloseBtn_OnClick(); }},
       {"gifts", [gifts] { return gifts->gameObject()->activeInHierarchy(); }, [gifts] { gifts->CloseBtn_OnClick(); }},
+      // The results go back to the menu, as their Menu button does.
+      {"game over", [] { return UIManager::State() == UIState::GAMEOVER; },
+       [over = s.gameOver] { over->ButtonMenu_OnClick(); }},
       // Under every panel: the run pauses, resumes, or (before its first hop) goes back to the menu.
       {"run", [pause] { return pause->TakesBackKey(); }, [pause] { pause->BackKey(); }},
   };
@@ -187,6 +195,17 @@ GameScene GameScene::Build(engine::Engine& engine, engine::Renderer& renderer, c
   // The player is here: the reminders of the last session go; new ones only when asked for.
   GameSetting::changeRemindersHook = [](bool on) { NotifiHelper::ResetReminders(on); };
   NotifiHelper::ResetReminders(GameSetting::IsRemindersOn());
+
+  ControlBindings::Load();
+  UIFocus::Screens screens;
+  screens.menu = s.mainMenu;
+  screens.gameOver = s.gameOver;
+  screens.pause = pause;
+  screens.quit = quit;
+  screens.rate = rate;
+  screens.audioOffset = audioOffset;
+  screens.controls = controls;
+  s.focus = UIFocus::Build(scene, screens);
   return s;
 }
 

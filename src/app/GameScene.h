@@ -7,6 +7,7 @@
 
 namespace engine {
 class Engine;
+class FocusNavigator;
 class Renderer;
 class UICanvas;
 }  // namespace engine
@@ -36,6 +37,7 @@ class GameScene {
   UIDailyReward* dailyReward = nullptr;
   GameCore* gameCore = nullptr;
   engine::UICanvas* canvas = nullptr;
+  engine::FocusNavigator* focus = nullptr;
 };
 
 }  // namespace tovo

@@ -1,5 +1,6 @@
 #include "gameplay/KeyboardSteering.h"
 
+#include "gameplay/ControlBindings.h"
 #include "gameplay/GameCore.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/engine/Input.h"
@@ -9,7 +10,6 @@
 namespace tovo {
 
 using engine::Input;
-using engine::Key;
 
 void KeyboardSteering::Release() {
   if (steering_ && player) player->PlayerOnEndDrag();
@@ -21,13 +21,13 @@ void KeyboardSteering::Release() {
 void KeyboardSteering::OnDisable() { steering_ = false; }
 
 void KeyboardSteering::Update() {
-  if (Input::GetKeyDown(Key::Space)) GameCore::TouchHandle({kAnchorX, fingerY, 0});
+  if (ControlBindings::TakeOffDown()) GameCore::TouchHandle({kAnchorX, fingerY, 0});
   if (!player) return;
 
-  const int dir = ((Input::GetKey(Key::Right) || Input::GetKey(Key::D)) ? 1 : 0) -
-                  ((Input::GetKey(Key::Left) || Input::GetKey(Key::A)) ? 1 : 0);
+  const int dir = (ControlBindings::SteerRightHeld() ? 1 : 0) - (ControlBindings::SteerLeftHeld() ? 1 : 0);
+  const float stick = Input::StickX();
   const engine::EventSystem* events = engine::EventSystem::current();
-  if (dir == 0 || (events && events->pressing())) {
+  if ((dir == 0 && stick == 0.0f) || (events && events->pressing())) {
     Release();
     return;
   }
@@ -40,8 +40,13 @@ void KeyboardSteering::Update() {
     player->PlayerOnEndDrag();
     player->PlayerOnDrag({kAnchorX, fingerY, 0}, {});
   }
-  want_ = engine::Clamp(want_ + static_cast<float>(dir) * ballSpeed * engine::Time::deltaTime(), -player->dragRange,
-                        player->dragRange);
+  if (dir != 0) {
+    want_ = engine::Clamp(want_ + static_cast<float>(dir) * ballSpeed * engine::Time::deltaTime(), -player->dragRange,
+                          player->dragRange);
+  } else {
+    // The stick says where across the lanes the ball should be, as a finger held there would.
+    want_ = stick * player->dragRange;
+  }
   // The finger goes where it has to be under the camera as it is now (the camera follows
   // the ball, so the same screen point means another world point from frame to frame).
   const float world = anchorWorld_ + (want_ - anchorBall_) / GameCore::DragDelta();

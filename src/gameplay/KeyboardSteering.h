@@ -6,9 +6,11 @@ namespace tovo {
 
 class PlayerManager;
 
-// Playing without a touch screen: Space is the first touch, and the left and right
-// arrows (or A and D) steer for as long as they are held. The keys work the ball as a
-// finger would, through its drag operations, and give way while a real pointer is down.
+// Playing without a touch screen: the take-off key (Space unless rebound) or the pad's A is
+// the first touch, and the arrows, the steering keys (A and D by place, unless rebound)
+// and the D-pad steer for as long as they are held. The left stick puts the ball at a
+// place across the lanes, full left to full right, as a finger held there would. Keys
+// and stick work the ball through its drag operations and give way to a real pointer.
 class KeyboardSteering : public engine::Behaviour {
  public:
   PlayerManager* player = nullptr;

@@ -73,6 +73,7 @@ engine::Coroutine UIDailyReward::OpenLater() {
   while (UIManager::State() != UIState::IDLE) co_await engine::WaitForSecondsRealtime(0.25);
   if (uiBase) uiBase->Show(true);
   isOpen_ = true;
+  engine::Log::Format("Daily reward: day {} is up to be claimed", currentClaimValid);
   MarkClaimable();
 }
 

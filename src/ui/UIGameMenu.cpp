@@ -3,6 +3,7 @@
 #include <string>
 
 #include "data/Saturating.h"
+#include "gameplay/ControlBindings.h"
 #include "platform/ui/Text.h"
 #include "ui/UIBase.h"
 #include "platform/engine/GameObject.h"
@@ -30,8 +31,28 @@ void UIGameMenu::PayAll() {
   if (scoreTxt) scoreTxt->SetText(std::to_string(score));
 }
 
+std::string UIGameMenu::HintFor(engine::InputDevice device) {
+  switch (device) {
+    case engine::InputDevice::Keyboard:
+      return "Press " + ControlBindings::KeyName(ControlBindings::Action::TakeOff) + " to start \u2014 " +
+             ControlBindings::KeyName(ControlBindings::Action::SteerLeft) + "/" +
+             ControlBindings::KeyName(ControlBindings::Action::SteerRight) + " or \u2190/\u2192 to steer";
+    case engine::InputDevice::Gamepad:
+      return "Press A to start \u2014 stick or D-pad to steer, Start pauses";
+    default:
+      return kHint;
+  }
+}
+
 void UIGameMenu::ShowHint(bool on) {
-  if (hintTxt) hintTxt->SetText(on ? kHint : "");
+  hintOn_ = on;
+  hintDevice_ = engine::Input::LastDevice();
+  if (hintTxt) hintTxt->SetText(on ? HintFor(hintDevice_) : "");
+}
+
+void UIGameMenu::Update() {
+  // The hint follows the hands: a key or a pad button changes its glyphs at once.
+  if (hintOn_ && engine::Input::LastDevice() != hintDevice_) ShowHint(true);
 }
 
 void UIGameMenu::Show() {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <string>
+
 #include "data/Saturating.h"
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/Input.h"
 
 namespace engine {
 class RectTransform;
@@ -20,6 +23,9 @@ class UIBase;
 class UIGameMenu : public engine::Behaviour {
  public:
   static constexpr const char* kHint = "Tap or press Space to start \u2014 drag or use \u2190/\u2192 to steer";
+  // The hint in the glyphs of what the player used last: the pointer (kHint), the keys
+  // (with the keys bound now), or a gamepad.
+  static std::string HintFor(engine::InputDevice device);
 
   UIBase* uiBase = nullptr;
   engine::Text* scoreTxt = nullptr;
@@ -41,6 +47,13 @@ class UIGameMenu : public engine::Behaviour {
   void Hide();
 
   static UIGameMenu* Build(engine::RectTransform* canvas);
+
+ protected:
+  void Update() override;
+
+ private:
+  bool hintOn_ = false;
+  engine::InputDevice hintDevice_ = engine::InputDevice::Pointer;
 };
 
 }  // namespace tovo

@@ -15,6 +15,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UIImage.h"
 #include "ui/UIBase.h"
+#include "ui/UIDeviceHint.h"
 #include "ui/UIFactory.h"
 #include "ui/UIManager.h"
 #include "ui/UIToast.h"
@@ -341,6 +342,11 @@ UIGameOver* UIGameOver::Build(engine::RectTransform* canvas) {
   Icon("Picture", share->rectTransform(), "Star-yellow", {0, 2}, 64);
   UIFactory::Label("ShareLabel", results, "SHARE", 26, {0.5f, 0.5f}, {90, -204}, {160, 36}, P::SoftText,
                    TextAlign::Center, true);
+  engine::Text* how = UIFactory::Label("DeviceHint", root, "", 26, {0.5f, 0.5f}, {0, -560}, {640, 40}, P::SoftText);
+  auto* hint = how->gameObject()->AddComponent<UIDeviceHint>();
+  hint->text = how;
+  hint->keys = "Arrows choose \u00b7 Return presses \u00b7 Escape: menu";
+  hint->pad = "D-pad chooses \u00b7 A presses \u00b7 B: menu";
   screen->rebornPanel->SetActive(false);
   return screen;
 }

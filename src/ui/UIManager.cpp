@@ -134,7 +134,10 @@ void UIManager::Update() {
     UIToast::Log(kOutOfRoomText, 5);
   }
   toldOutOfRoom_ = outOfRoom;
-  if (!engine::Input::GetKeyDown(engine::Key::Escape)) return;
+  using engine::Input;
+  using engine::Key;
+  // The pad's B and Start are the back key too: Start pauses a run and opens or closes panels.
+  if (!Input::GetKeyDown(Key::Escape) && !Input::GetKeyDown(Key::PadB) && !Input::GetKeyDown(Key::PadStart)) return;
   if (CloseTopLayer()) return;
   // Only the bare menu asks; nothing here quits without the player's answer.
   if (state == UIState::IDLE && UIQuitPrompt::instance) UIQuitPrompt::instance->Show();

@@ -16,6 +16,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UIImage.h"
 #include "ui/UIBase.h"
+#include "ui/UIDeviceHint.h"
 #include "ui/UIFactory.h"
 #include "ui/UIManager.h"
 
@@ -37,12 +38,13 @@ void UIPause::Update() {
   const bool toggle = Input::GetKeyDown(Key::P);
   switch (UIManager::State()) {
     case UIState::PLAY:
-      if (toggle || Input::FocusLost()) Pause();
+      // A pad pulled out mid-run leaves the player without controls: the run waits.
+      if (toggle || Input::FocusLost() || Input::PadLost()) Pause();
       break;
     case UIState::PAUSE:
       if (countingIn()) {
         // Not ready after all: back to the panel.
-        if (toggle || Input::FocusLost()) Pause();
+        if (toggle || Input::FocusLost() || Input::PadLost()) Pause();
       } else if (toggle) {
         Resume();
       }
@@ -194,6 +196,12 @@ UIPause* UIPause::Build(engine::RectTransform* canvas) {
                                           [screen, click] { (screen->*click)(); }, r.caption, 40);
     if (auto* image = b->gameObject()->GetComponent<engine::UIImage>()) image->type = engine::UIImage::Type::Sliced;
   }
+
+  engine::Text* how = UIFactory::Label("DeviceHint", cardRt, "", 26, {0.5f, 0.5f}, {0, -350}, {560, 40}, P::SoftText);
+  auto* hint = how->gameObject()->AddComponent<UIDeviceHint>();
+  hint->text = how;
+  hint->keys = "\u2191\u2193 choose \u00b7 Return presses \u00b7 Escape resumes";
+  hint->pad = "D-pad chooses \u00b7 A presses \u00b7 B or Start resumes";
 
   engine::RectTransform* count = UIFactory::Rect("CountIn", holder, {0.5f, 0.5f}, {0, 80}, {400, 300});
   screen->countIn = count->gameObject();

@@ -15,6 +15,7 @@
 #include "platform/ui/UIImage.h"
 #include "ui/UIAudioOffset.h"
 #include "ui/UIBase.h"
+#include "ui/UIControls.h"
 #include "ui/UIFactory.h"
 #include "ui/UIManager.h"
 #include "ui/UIRateUs.h"
@@ -29,7 +30,8 @@ void UISettingManager::Start() {
 
 void UISettingManager::OnEnable() {
   data = {{1, "SOUND"},     {2, "MUSIC"},     {3, "LANGUAGE"},     {4, "RATE"},
-          {5, "SHARE"},     {6, "Own songs"}, {7, "Audio offset"}, {8, "REMINDERS"}};
+          {5, "SHARE"},     {6, "Own songs"}, {7, "Audio offset"}, {8, "REMINDERS"},
+          {9, "Controls"}};
   if (versionTxt) versionTxt->SetText(std::string("Tovo-") + engine::kVersion);
   if (scroller) scroller->ReloadData();
   shareRoutine.Reset();
@@ -79,6 +81,13 @@ void UISettingManager::CellButtonReceiveClicked(int id) {
     if (UIAudioOffset* panel = UIAudioOffset::instance) {
       panel->onClosed = [this] {
         if (scroller) scroller->ReloadData();
+      };
+      panel->Show();
+    }
+  } else if (name == "Controls") {
+    if (UIControls* panel = UIControls::instance) {
+      panel->onClosed = [this] {
+        if (scroller) scroller->ReloadData(true);
       };
       panel->Show();
     }

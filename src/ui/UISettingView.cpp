@@ -6,6 +6,7 @@
 
 #include "data/GameSetting.h"
 #include "ui/UIAudioOffset.h"
+#include "ui/UIControls.h"
 #include "gameplay/SpriteManager.h"
 #include "native/NotifiHelper.h"
 #include "platform/engine/GameObject.h"
@@ -44,6 +45,7 @@ const char* FrameOf(const std::string& name) {
   if (name == "Own songs") return "Music";
   if (name == "Audio offset") return "Music";
   if (name == "REMINDERS") return "Reminders";
+  if (name == "Controls") return "Language";
   return "Purple";
 }
 
@@ -76,6 +78,8 @@ void UISettingView::SetDetail() {
     // On, but the desktop cannot show them while the game is closed: the row says so.
     const bool onlyWhileRunning = GameSetting::IsRemindersOn() && NotifiHelper::OnlyWhileRunning();
     detailTxt->SetText(onlyWhileRunning ? std::string(kRemindersOnlyWhileRunning) : GameSetting::GetRemindersString());
+  } else if (name == "Controls") {
+    detailTxt->SetText(UIControls::Summary());
   }
   Layout();
 }

@@ -63,5 +63,49 @@ TEST_F(KeyboardTest, AFingerOnTheScreenTakesOverFromTheKeys) {
   Hold(engine::Key::Left, false);
 }
 
+TEST_F(KeyboardTest, ThePadsATakesOffAndItsDPadSteers) {
+  HandLevel(std::vector<int>(40, 2));
+  GameCore::IsDebug = true;
+  ArmHandLevel();
+  Step(5);
+  Hold(engine::Key::PadA, true);
+  Step();
+  Hold(engine::Key::PadA, false);
+  ASSERT_EQ(UIManager::State(), UIState::PLAY);
+  Step(2);
+  Hold(engine::Key::PadRight, true);
+  RunFor(0.25);
+  EXPECT_NEAR(BallX(), g.keyboard->ballSpeed * 0.25f, 0.5f);
+  Hold(engine::Key::PadRight, false);
+}
+
+// The stick is a place across the lanes: held there, the ball goes there and stays;
+// inside the dead zone the stick lets go.
+struct StickCase {
+  float stick;
+  float share;  // of the drag range, where the ball ends
+};
+
+class StickTest : public KeyboardTest, public ::testing::WithParamInterface<StickCase> {};
+
+TEST_P(StickTest, TheBallGoesWhereTheStickPoints) {
+  HandLevel(std::vector<int>(40, 2));
+  GameCore::IsDebug = true;
+  ArmHandLevel();
+  Step(5);
+  GameCore::TouchHandle({});
+  Step(2);
+  engine::Input::SetStickX(GetParam().stick);
+  RunFor(1.0);
+  EXPECT_NEAR(BallX(), GetParam().share * player->dragRange, 0.2f) << "stick " << GetParam().stick;
+  engine::Input::SetStickX(0);
+  Step(5);
+  EXPECT_EQ(player->touchOffsetX, tovo::PlayerManager::kNoAnchor) << "back at rest, the stick lets go";
+}
+
+INSTANTIATE_TEST_SUITE_P(Throws, StickTest,
+                         ::testing::Values(StickCase{0.1f, 0.0f}, StickCase{1.0f, 1.0f}, StickCase{-1.0f, -1.0f},
+                                           StickCase{0.6f, 0.5f}, StickCase{-0.6f, -0.5f}));
+
 }  // namespace
 }  // namespace gameplaytest

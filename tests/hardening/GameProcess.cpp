@@ -52,7 +52,7 @@ bool GameProcess::Start(const std::vector<std::string>& args, const fs::path& ou
     for (const char* own : kOwn) replaced |= std::strncmp(*e, own, std::strlen(own)) == 0;
     if (!replaced) env.emplace_back(*e);
   }
-  env.emplace_back("SDL_VIDEODRIVER=offscreen");
+  env.emplace_back("SDL_VIDEODRIVER=" + videoDriver);
   env.emplace_back("SDL_AUDIODRIVER=dummy");
   env.emplace_back("SDL_FRAMEBUFFER_ACCELERATION=0");
   // A killed child must not be reported as a leaking one.

@@ -18,6 +18,8 @@ class GameProcess {
   static std::filesystem::path Binary();
 
   GameProcess() = default;
+  // SDL's video driver for the child: offscreen, or x11 for a real window on a test display.
+  std::string videoDriver = "offscreen";
   GameProcess(const GameProcess&) = delete;
   GameProcess& operator=(const GameProcess&) = delete;
   ~GameProcess();

@@ -26,7 +26,7 @@ namespace {
 using tovo::GameSetting;
 using tovo::UISettingView;
 
-enum Line { SOUND, MUSIC, LANGUAGE, RATE, SHARE, OWN_SONGS, AUDIO_OFFSET, REMINDERS };
+enum Line { SOUND, MUSIC, LANGUAGE, RATE, SHARE, OWN_SONGS, AUDIO_OFFSET, REMINDERS, CONTROLS };
 
 class SettingScreenTest : public MenuFixture {
  protected:
@@ -82,9 +82,10 @@ TEST_F(SettingScreenTest, TheRowsWithTheirCaptionsValuesAndFrames) {
       {4, "RATE", "Rate", ""},          {5, "SHARE", "Share", ""},  {6, "OWN SONGS", "Music", "Beats"},
       {7, "AUDIO OFFSET", "Music", "AUTO 0 ms"},
       {8, "REMINDERS", "Reminders", "OFF"},
+      {9, "CONTROLS", "Language", "A D Space"},
   };
-  ASSERT_EQ(screen->scroller->NumberOfCells(), 8);
-  for (int i = 0; i < 8; ++i) {
+  ASSERT_EQ(screen->scroller->NumberOfCells(), 9);
+  for (int i = 0; i < 9; ++i) {
     SCOPED_TRACE(i);
     if (i == 6) {  // below the fold: the list scrolls to it
       screen->scroller->ScrollToIndex(6, 0.0f, engine::Ease::Linear);
@@ -260,8 +261,8 @@ TEST_F(SettingScreenTest, DebugButtonFlipsTheDebugSwitch) {
 TEST_F(SettingScreenTest, UnknownRowIsOnlyLogged) {
   const int toasts = Toasts();
   const int clicks = Clicks();
-  screen->CellButtonReceiveClicked(9);
-  EXPECT_EQ(CountLog("Setting '9' is not existed!"), 1);
+  screen->CellButtonReceiveClicked(99);
+  EXPECT_EQ(CountLog("Setting '99' is not existed!"), 1);
   EXPECT_EQ(Toasts(), toasts);
   EXPECT_EQ(Clicks(), clicks + 1);
 }

@@ -63,7 +63,7 @@ const std::vector<std::string>& ArtBook::SpriteNames() {
       "Khung_Blue", "Khung_Green", "Khung_Orange", "Khung_Purple", "Disc", "Diamond", "video", "Music Item",
       "Language Item", "Star-yellow", "Star-black", "Blue", "Purple", "Language", "Music", "Sound", "Rate", "Share",
       "Reminders", "Button_Round", "Button_Pill", "Button_Pill_Green", "Panel", "Coin", "Gift", "Gear", "Close", "Play", "Ring",
-      "White", "White_Rounded", "Ball", "Star1", "Star2", "Star3", "Spark", "Road", "Glow"};
+      "Focus_Ring", "White", "White_Rounded", "Ball", "Star1", "Star2", "Star3", "Spark", "Road", "Glow"};
   return names;
 }
 
@@ -171,6 +171,7 @@ void ArtBook::Build(Renderer& r, const std::filesystem::path& cacheFile) {
   add("Close", [] { return IconImage(96, IconPainter::Close, kIcon); });
   add("Play", [] { return IconImage(96, IconPainter::Play, kIcon); });
   add("Ring", [] { return FramePainter::Ring(); });
+  add("Focus_Ring", [] { return FramePainter::FocusRing(); }, 100, FramePainter::kFocusBorder);
   add("White", [] { return Image(4, 4, Color::White()); }, 4);
   add("White_Rounded", [] { return FramePainter::WhiteRounded(); }, 100, 28);
   add("Ball", [] { return WorldArtPainter::Ball(); }, 128);

@@ -85,6 +85,19 @@ Image FramePainter::Ring(int size, float thickness) {
   return img;
 }
 
+Image FramePainter::FocusRing() {
+  Image img(112, 112);
+  // The glow spreads outwards only, so the button inside the ring keeps its own look.
+  img.Paint(0, 0, 112, 112, [](float px, float py) {
+    const float d = Image::RoundedBoxDistance({px, py}, 14, 14, 84, 84, 26);
+    if (d <= 0 || d >= 13) return Color::Clear();
+    const float t = 1.0f - d / 13.0f;
+    return Color{1, 1, 1, 0.5f * t * t};
+  });
+  img.StrokeRoundedRect(14, 14, 84, 84, 26, 7, Color::White());
+  return img;
+}
+
 Image FramePainter::WhiteRounded() {
   Image img(64, 64);
   img.FillRoundedRect(0, 0, 64, 64, 24, Color::White());

@@ -24,6 +24,9 @@ class FramePainter {
   static constexpr int kPanelBorder = 72;
   static engine::Image Panel();                        // 240×240 glass card, always sliced
   static engine::Image Ring(int size = 256, float thickness = 22);
+  static constexpr int kFocusBorder = 40;
+  // The focus ring: a bright rounded frame in a soft glow, white to be tinted; 112×112, sliced.
+  static engine::Image FocusRing();
   static engine::Image WhiteRounded();                 // 64×64, radius 24; border 28
 
   // The shared look: a soft shadow, a vertical gradient, a bright rim and a top sheen.

@@ -10,27 +10,32 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
+#include "platform/render/Gamepads.h"
 #include "platform/render/SdlRenderer.h"
 
 namespace engine {
 
 namespace {
 
-bool MapKey(SDL_Keycode code, Key& key) {
+// Keys by their place, so the steering keys sit under the same fingers on any layout.
+bool MapKey(SDL_Scancode code, Key& key) {
   switch (code) {
-    case SDLK_ESCAPE:
-    case SDLK_AC_BACK: key = Key::Escape; return true;
-    case SDLK_LEFT: key = Key::Left; return true;
-    case SDLK_RIGHT: key = Key::Right; return true;
-    case SDLK_UP: key = Key::Up; return true;
-    case SDLK_DOWN: key = Key::Down; return true;
-    case SDLK_a: key = Key::A; return true;
-    case SDLK_d: key = Key::D; return true;
-    case SDLK_SPACE: key = Key::Space; return true;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: key = Key::Return; return true;
-    case SDLK_F11: key = Key::F11; return true;
-    case SDLK_p: key = Key::P; return true;
+    case SDL_SCANCODE_ESCAPE:
+    case SDL_SCANCODE_AC_BACK: key = Key::Escape; return true;
+    case SDL_SCANCODE_LEFT: key = Key::Left; return true;
+    case SDL_SCANCODE_RIGHT: key = Key::Right; return true;
+    case SDL_SCANCODE_UP: key = Key::Up; return true;
+    case SDL_SCANCODE_DOWN: key = Key::Down; return true;
+    case SDL_SCANCODE_A: key = Key::A; return true;
+    case SDL_SCANCODE_D: key = Key::D; return true;
+    case SDL_SCANCODE_SPACE: key = Key::Space; return true;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: key = Key::Return; return true;
+    case SDL_SCANCODE_F11: key = Key::F11; return true;
+    case SDL_SCANCODE_P: key = Key::P; return true;
+    case SDL_SCANCODE_TAB: key = Key::Tab; return true;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: key = Key::Shift; return true;
     default: return false;
   }
 }
@@ -110,9 +115,11 @@ Window::Window(const Options& options) {
   renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
   Renderer::SetCurrent(renderer_.get());
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  gamepads_ = std::make_unique<Gamepads>(options.headless);
 }
 
 Window::~Window() {
+  gamepads_.reset();
   renderer_.reset();
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -174,8 +181,10 @@ bool Window::PumpEvents() {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
+        if (!Engine::HasCurrent() || e.key.repeat) break;
         Key key;
-        if (MapKey(e.key.keysym.sym, key) && Engine::HasCurrent()) Input::SetKey(key, e.type == SDL_KEYDOWN);
+        if (MapKey(e.key.keysym.scancode, key)) Input::SetKey(key, e.type == SDL_KEYDOWN);
+        Input::SetScancode(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
@@ -210,6 +219,7 @@ bool Window::PumpEvents() {
         }
         break;
       default:
+        if (gamepads_) gamepads_->Handle(e);
         break;
     }
   }

@@ -12,6 +12,7 @@ typedef struct SDL_Renderer SDL_Renderer;
 
 namespace engine {
 
+class Gamepads;
 class SdlRenderer;
 
 // The game's window and its renderer. The portrait canvas (720×1280) is letterboxed
@@ -56,11 +57,13 @@ class Window {
   // The X11 window id of the game's window, for dialogs that should stay above it; 0 on
   // Wayland, headless, or when SDL cannot say.
   unsigned long X11Id() const;
+  Gamepads* gamepads() const { return gamepads_.get(); }
 
  private:
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
   std::unique_ptr<SdlRenderer> renderer_;
+  std::unique_ptr<Gamepads> gamepads_;
   std::function<void(std::string)> onFileDrop_;
   bool fullscreen_ = false;
   bool pointerDown_ = false;
