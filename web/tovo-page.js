@@ -8,6 +8,9 @@
   var canvas = document.getElementById("canvas");
   var width = Math.max(240, Math.round(window.innerWidth));
   var height = Math.max(320, Math.round(window.innerHeight));
+  // ?size=WxH draws at that size whatever the tab's (a phone's screen in a desktop browser).
+  var size = /^(\d{3,4})x(\d{3,4})$/.exec(params.get("size") || "");
+  if (size) { width = +size[1]; height = +size[2]; }
 
   var args = ["--data-dir", "/data", "--windowed", width + "x" + height];
   // The catalog comes from the page's own server unless the address names another.
@@ -20,6 +23,8 @@
   if (params.has("quit")) args.push("--headless");
   if (params.get("seed")) args.push("--seed", params.get("seed"));
   if (params.get("missafter")) args.push("--autoplay-miss-after", params.get("missafter"));
+  if (params.has("tour")) args.push("--tour");
+  if (params.has("timing")) args.push("--timing");
   if (params.has("offline")) args.push("--offline");
   if (params.has("noads")) args.push("--no-ads");
 
@@ -31,6 +36,7 @@
   }
 
   var stored = false;
+  var lastTimes = 0;
   function note(line) { console.log("tovo: " + line); }
 
   // A browser File into the page's file system under a plain name; calls back with its path.
@@ -60,7 +66,12 @@
   window.Module = {
     arguments: args,
     canvas: canvas,
-    print: function (text) { console.log(text); if (/^run: /.test(text)) send("run.txt", text, "text/plain"); },
+    print: function (text) {
+      console.log(text);
+      if (/^run: /.test(text)) send("run.txt", text, "text/plain");
+      // The menu is up and idle: the time a player waits from opening the page.
+      if (/^timing: start_to_idle_ms=/.test(text)) note("page_to_menu_ms=" + performance.now().toFixed(0));
+    },
     printErr: function (text) { console.warn(text); },
     tovoStoreFile: storeFile,
     setStatus: function (text) { if (text) status.textContent = text; },
@@ -77,9 +88,17 @@
     onGameReady: function () {
       status.style.display = "none";
       canvas.focus();
-      note("ready_ms=" + performance.now().toFixed(0));
+      note("ready_ms=" + performance.now().toFixed(0) + " page=" + window.innerWidth + "x" + window.innerHeight +
+           " dpr=" + window.devicePixelRatio + " isolated=" + window.crossOriginIsolated);
     },
-    onFrameTimes: function (ms) { note("frame_ms=" + ms.toFixed(2)); },
+    // Every 300 frames: the game's own time per frame (update and drawing calls) and the
+    // rate the page kept meanwhile.
+    onFrameTimes: function (ms) {
+      var now = performance.now();
+      var fps = lastTimes ? 300000 / (now - lastTimes) : 0;
+      lastTimes = now;
+      note("frame_ms=" + ms.toFixed(2) + (fps ? " fps=" + fps.toFixed(1) : ""));
+    },
     onProfileStored: function (ok) { if (ok && !stored) { stored = true; note("profile stored"); } },
     onGameStopped: function (code) {
       var uploads = [];
@@ -101,4 +120,10 @@
     },
   };
   window.addEventListener("error", function (e) { status.textContent = "Tovo could not start: " + e.message; });
+  // Threads need shared memory, which a browser gives only to a cross-origin isolated page.
+  if (!window.crossOriginIsolated) {
+    status.textContent = "Tovo needs its server to send the Cross-Origin-Opener-Policy and " +
+                         "Cross-Origin-Embedder-Policy headers (scripts/serve-web does).";
+    console.warn("tovo: the page is not cross-origin isolated; the game cannot start its threads");
+  }
 })();

@@ -4,12 +4,13 @@
     tests/web/browser_test.py [--keep DIR]
 
 Serves build/web with a short demo song (a plain static server: scripts/serve-web), then
-  1. loads the page at a phone's size with ?autoplay=neon-drive: the page must print a
-     completed "run: ..." line, store the profile, and hand over menu, play and game-over
-     screenshots that are not blank;
-  2. loads it again in the same browser profile at a desktop's size, missing on purpose
-     after a few landings: its run line's best= must be the first run's score, which only
-     the profile the first load stored can know.
+  1. loads the page at a phone's size (360x800) with ?tour: menu, settings, play and game-over
+     screenshots must come back, none blank;
+  2. loads it at a phone's size with ?autoplay=neon-drive: the page must print a completed
+     "run: ..." line, store the profile, and hand over play and game-over screenshots;
+  3. loads it again in the same browser profile at a desktop's size (1280x800), missing on
+     purpose after a few landings: its run line's best= must be the first run's score, which
+     only the profile the earlier load stored can know.
 Exit 0 when all holds, 1 with a message per fault, 77 when chromium or build/web is missing.
 Pictures and logs stay in build/web-test (or --keep DIR) to be looked at.
 """
@@ -138,38 +139,53 @@ def main():
             os.makedirs(phone)
             os.makedirs(desktop)
 
-            # 1. A whole run at a phone's size.
-            lines, ok = load_page(chromium, origin + "/?autoplay=neon-drive&seed=7&shots&quit&upload=/upload",
-                                  profile, (360, 800), os.path.join(keep, "phone.log"), r"^tovo: stopped")
-            for name in os.listdir(keep):
-                if name.endswith(".png"):
-                    os.replace(os.path.join(keep, name), os.path.join(phone, name))
+            def collect(folder):
+                for name in os.listdir(keep):
+                    if name.endswith(".png"):
+                        os.replace(os.path.join(keep, name), os.path.join(folder, name))
+
+            def check_shots(label, folder, names):
+                for shot in names:
+                    path = os.path.join(folder, shot + ".png")
+                    if not os.path.isfile(path):
+                        faults.append("%s: no %s screenshot" % (label, shot))
+                    elif not_blank(path) < 0.02:
+                        faults.append("%s: the %s screenshot is blank" % (label, shot))
+
+            # 1. Every screen, pictured at a phone's size.
+            tour = os.path.join(keep, "tour")
+            os.makedirs(tour)
+            tour_lines, ok = load_page(chromium, origin + "/?tour&shots&size=360x800&seed=7&upload=/upload",
+                                       profile, (500, 800), os.path.join(keep, "tour.log"), r"^tovo: stopped")
+            collect(tour)
+            if not ok:
+                faults.append("tour: the page did not stop within %.0f s" % TIMEOUT_S)
+            check_shots("tour", tour, ("tour-menu", "tour-settings", "tour-play", "tour-gameover"))
+
+            # 2. A whole run at a phone's size.
+            lines, ok = load_page(chromium, origin + "/?autoplay=neon-drive&seed=7&shots&quit&size=360x800&upload=/upload",
+                                  profile, (500, 800), os.path.join(keep, "phone.log"), r"^tovo: stopped")
+            collect(phone)
             first = [parse_run(m.group(1)) for m in map(RUN_FIELDS.match, lines) if m]
             if not ok:
-                faults.append("first load: the page did not stop within %.0f s" % TIMEOUT_S)
+                faults.append("first run: the page did not stop within %.0f s" % TIMEOUT_S)
             if not first:
-                faults.append("first load: no run: line in the console")
+                faults.append("first run: no run: line in the console")
             else:
                 r = first[-1]
                 if r.get("completed") != "true":
-                    faults.append("first load: the run did not complete: %s" % r)
+                    faults.append("first run: the run did not complete: %s" % r)
                 if int(r.get("best", "-1")) <= 0:
-                    faults.append("first load: best= is not above 0: %s" % r)
+                    faults.append("first run: best= is not above 0: %s" % r)
             if not any("stored=true" in l for l in lines if l.startswith("tovo: stopped")):
-                faults.append("first load: the profile was not stored in the browser")
-            for shot in ("menu", "play", "gameover"):
-                path = os.path.join(phone, shot + ".png")
-                if not os.path.isfile(path):
-                    faults.append("first load: no %s screenshot" % shot)
-                elif not_blank(path) < 0.02:
-                    faults.append("first load: the %s screenshot is blank" % shot)
+                faults.append("first run: the profile was not stored in the browser")
+            check_shots("first run", phone, ("play", "gameover"))
 
-            # 2. The same browser profile at a desktop's size, a run that ends early.
-            lines2, ok2 = load_page(chromium, origin + "/?autoplay=neon-drive&seed=7&missafter=6&shots&quit&upload=/upload",
+            # 3. The same browser profile at a desktop's size, a run that ends early.
+            lines2, ok2 = load_page(chromium, origin + "/?autoplay=neon-drive&seed=7&missafter=6&shots&quit"
+                                    "&size=1280x800&upload=/upload",
                                     profile, (1280, 800), os.path.join(keep, "desktop.log"), r"^tovo: stopped")
-            for name in os.listdir(keep):
-                if name.endswith(".png"):
-                    os.replace(os.path.join(keep, name), os.path.join(desktop, name))
+            collect(desktop)
             second = [parse_run(m.group(1)) for m in map(RUN_FIELDS.match, lines2) if m]
             if not ok2 or not second:
                 faults.append("second load: no run: line in the console")
@@ -180,13 +196,10 @@ def main():
                 if r2.get("best") != r1.get("score"):
                     faults.append("second load: best=%s, not the first run's score %s (profile lost)"
                                   % (r2.get("best"), r1.get("score")))
-            for shot in ("menu", "play"):
-                path = os.path.join(desktop, shot + ".png")
-                if os.path.isfile(path) and not_blank(path) < 0.02:
-                    faults.append("second load: the %s screenshot is blank" % shot)
+            check_shots("second load", desktop, ("play", "gameover"))
             with open(os.path.join(keep, "console.txt"), "w") as f:
-                f.write("\n".join(["# phone"] + lines + ["# desktop"] + lines2) + "\n")
-            for l in lines + lines2:
+                f.write("\n".join(["# tour"] + tour_lines + ["# phone"] + lines + ["# desktop"] + lines2) + "\n")
+            for l in tour_lines + lines + lines2:
                 if l.startswith("run: ") or re.match(r"tovo: (ready_ms|frame_ms)", l):
                     print(l)
         finally:
