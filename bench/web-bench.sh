@@ -4,8 +4,9 @@
 #   - download: what a first visit fetches (page, code, data pack), gzip -9, against the
 #     bytes of the song it then plays;
 #   - page load to the idle menu (a fresh browser profile per round, median) against the
-#     desktop release build's start to the idle menu (bench/startup.sh's measure; skipped
-#     without build/release/tovo);
+#     desktop release build's start to the idle menu on the real clock (--realtime: the
+#     loading screens' waits take their real time, as in the page; skipped without
+#     build/release/tovo);
 #   - the game's time per frame in the page (update and drawing calls; median of 300-frame
 #     means over a tour of every screen) and the rate the page kept, against the 16.7 ms frame;
 #   - sync_max_ms of a whole run against one 512-frame audio buffer at 48 kHz (10.7 ms), the
@@ -74,10 +75,10 @@ if [ -x build/release/tovo ] && [ -n "$SONGGEN" ]; then
   export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_FRAMEBUFFER_ACCELERATION=0
   for _ in $(seq 1 "$ROUNDS"); do
     d=$(mktemp -d -p "$work")
-    TOVO_CACHE_DIR=$d build/release/tovo --headless --timing --song neon-drive --data-dir "$d" --no-ads \
+    TOVO_CACHE_DIR=$d build/release/tovo --headless --realtime --timing --song neon-drive --data-dir "$d" --no-ads \
       --catalog-url "http://127.0.0.1:$port/dravel.json" 2>/dev/null | sed -n 's/^timing: start_to_idle_ms=//p' >>"$work/native"
   done
-  echo "desktop release, headless: median $(median <"$work/native") ms (rounds: $(tr '\n' ' ' <"$work/native"))"
+  echo "desktop release, headless on the real clock: median $(median <"$work/native") ms (rounds: $(tr '\n' ' ' <"$work/native"))"
 else
   echo "desktop reference skipped (needs build/release/tovo and tools/tovo-songgen)"
 fi

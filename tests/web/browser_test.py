@@ -4,6 +4,8 @@
     tests/web/browser_test.py [--keep DIR]
 
 Serves build/web with a short demo song (a plain static server: scripts/serve-web), then
+  0. loads the page with a catalog address that answers 404 and one where nothing listens:
+     each failure must be logged in the desktop's words and the menu must still come up;
   1. loads the page at a phone's size (360x800) with ?tour: menu, settings, play and game-over
      screenshots must come back, none blank;
   2. loads it at a phone's size with ?autoplay=neon-drive: the page must print a completed
@@ -151,6 +153,21 @@ def main():
                         faults.append("%s: no %s screenshot" % (label, shot))
                     elif not_blank(path) < 0.02:
                         faults.append("%s: the %s screenshot is blank" % (label, shot))
+
+            # 0. A catalog that cannot be fetched: the failure is named as on the desktop and
+            #    the menu still comes up, on the catalog shipped in the game.
+            closed = free_port()
+            for label, catalog, wording in (
+                    ("missing catalog", origin + "/missing.json", "The requested URL returned error: 404"),
+                    ("no server", "http://127.0.0.1:%d/dravel.json" % closed, "Couldn't connect to server")):
+                fresh = tempfile.mkdtemp(prefix="profile-", dir=tmp)
+                got, ok = load_page(chromium, origin + "/?autoplay=neon-drive&timing&noads&catalog=" + catalog,
+                                    fresh, (500, 800), os.path.join(keep, label.replace(" ", "-") + ".log"),
+                                    r"^tovo: page_to_menu_ms=")
+                if not ok:
+                    faults.append("%s: the menu did not come up" % label)
+                if not any(l.startswith("HTTP GET ") and wording in l for l in got):
+                    faults.append("%s: no \"HTTP GET ... failed: ...%s\" line" % (label, wording))
 
             # 1. Every screen, pictured at a phone's size.
             tour = os.path.join(keep, "tour")

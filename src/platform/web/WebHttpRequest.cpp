@@ -113,7 +113,7 @@ void OnError(emscripten_fetch_t* f) {
       Fail(t, kHttpError, "The requested URL returned error: " + std::to_string(f->status));
     } else {
       // The page is not told why (no host, refused, blocked by the browser): one text for all.
-      Fail(t, kNoAnswer, std::string(kNoAnswer) + " (" + (f->statusText[0] ? f->statusText : "no answer") + ")");
+      Fail(t, kNoAnswer, std::string(kNoAnswer) + " (the browser gave no answer)");
     }
   }
   EndFetch(f);
