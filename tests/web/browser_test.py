@@ -4,8 +4,9 @@
     tests/web/browser_test.py [--keep DIR]
 
 Serves build/web with a short demo song (a plain static server: scripts/serve-web), then
-  0. loads the page with a catalog address that answers 404 and one where nothing listens:
-     each failure must be logged in the desktop's words and the menu must still come up;
+  0. loads the page with a catalog address that answers 404, one where nothing listens and
+     one that never answers: each failure must be logged in the desktop's words and the
+     menu must still come up;
   1. loads the page at a phone's size (360x800) with ?tour: menu, settings, play and game-over
      screenshots must come back, none blank;
   2. loads it at a phone's size with ?autoplay=neon-drive: the page must print a completed
@@ -17,6 +18,7 @@ Exit 0 when all holds, 1 with a message per fault, 77 when chromium or build/web
 Pictures and logs stay in build/web-test (or --keep DIR) to be looked at.
 """
 import argparse
+import fnmatch
 import os
 import re
 import shutil
@@ -127,7 +129,7 @@ def main():
         subprocess.run([songgen, content, "--only", "neon-drive", "--seconds-scale", "0.2", "--base-url", origin],
                        check=True, stdout=subprocess.DEVNULL)
         server = subprocess.Popen([sys.executable, os.path.join(ROOT, "scripts", "serve-web"), WEB, "--port", str(port),
-                                   "--content", content, "--upload", keep],
+                                   "--content", content, "--upload", keep, "--stall", "/stall/"],
                                   stdout=subprocess.DEVNULL, stderr=open(os.path.join(keep, "server.log"), "w"))
         try:
             for _ in range(100):
@@ -155,19 +157,21 @@ def main():
                         faults.append("%s: the %s screenshot is blank" % (label, shot))
 
             # 0. A catalog that cannot be fetched: the failure is named as on the desktop and
-            #    the menu still comes up, on the catalog shipped in the game.
+            #    the menu still comes up, on the catalog shipped in the game. A server that
+            #    never answers has its request given up by the game's time-out, in flight.
             closed = free_port()
             for label, catalog, wording in (
-                    ("missing catalog", origin + "/missing.json", "The requested URL returned error: 404"),
-                    ("no server", "http://127.0.0.1:%d/dravel.json" % closed, "Couldn't connect to server")):
+                    ("missing catalog", origin + "/missing.json", "HTTP GET * failed: The requested URL returned error: 404"),
+                    ("no server", "http://127.0.0.1:%d/dravel.json" % closed, "HTTP GET * failed: Couldn't connect to server"),
+                    ("stalled server", origin + "/stall/dravel.json", "Loading data from server failed: Timeout!")):
                 fresh = tempfile.mkdtemp(prefix="profile-", dir=tmp)
                 got, ok = load_page(chromium, origin + "/?autoplay=neon-drive&timing&noads&catalog=" + catalog,
                                     fresh, (500, 800), os.path.join(keep, label.replace(" ", "-") + ".log"),
                                     r"^tovo: page_to_menu_ms=")
                 if not ok:
                     faults.append("%s: the menu did not come up" % label)
-                if not any(l.startswith("HTTP GET ") and wording in l for l in got):
-                    faults.append("%s: no \"HTTP GET ... failed: ...%s\" line" % (label, wording))
+                if not any(fnmatch.fnmatchcase(l, wording + "*") for l in got):
+                    faults.append("%s: no \"%s\" line" % (label, wording))
 
             # 1. Every screen, pictured at a phone's size.
             tour = os.path.join(keep, "tour")

@@ -74,17 +74,26 @@ void Fail(HttpTransfer& t, const char* error, std::string detail) {
 }
 
 // Each fetch holds one reference to its transfer until it ends, so a released request's
-// late callback finds its transfer still there.
-HttpTransfer* TransferOf(emscripten_fetch_t* f) { return static_cast<std::shared_ptr<HttpTransfer>*>(f->userData)->get(); }
+// late callback finds its transfer still there. The reference is dropped before the fetch
+// is closed: closing one in flight calls its error callback at once, which then finds no
+// transfer and leaves it alone.
+HttpTransfer* TransferOf(emscripten_fetch_t* f) {
+  auto* holder = static_cast<std::shared_ptr<HttpTransfer>*>(f->userData);
+  return holder ? holder->get() : nullptr;
+}
 
 void EndFetch(emscripten_fetch_t* f) {
   auto* holder = static_cast<std::shared_ptr<HttpTransfer>*>(f->userData);
-  (*holder)->fetch = nullptr;
+  if (!holder) return;
+  f->userData = nullptr;
+  const std::shared_ptr<HttpTransfer> transfer = std::move(*holder);
   delete holder;
+  transfer->fetch = nullptr;
   emscripten_fetch_close(f);
 }
 
 void OnSuccess(emscripten_fetch_t* f) {
+  if (!TransferOf(f)) return;
   HttpTransfer& t = *TransferOf(f);
   t.responseCode = f->status;
   const int64_t size = static_cast<int64_t>(f->numBytes);
@@ -106,6 +115,7 @@ void OnSuccess(emscripten_fetch_t* f) {
 }
 
 void OnError(emscripten_fetch_t* f) {
+  if (!TransferOf(f)) return;  // being closed by us
   HttpTransfer& t = *TransferOf(f);
   if (!t.done) {
     t.responseCode = f->status;
@@ -120,6 +130,7 @@ void OnError(emscripten_fetch_t* f) {
 }
 
 void OnProgress(emscripten_fetch_t* f) {
+  if (!TransferOf(f)) return;
   HttpTransfer& t = *TransferOf(f);
   if (t.done) return;
   if (f->totalBytes > 0) t.expected = static_cast<int64_t>(f->totalBytes);
@@ -127,8 +138,7 @@ void OnProgress(emscripten_fetch_t* f) {
   if (t.received > t.maxBodyBytes || t.expected > t.maxBodyBytes) {
     t.tooLarge = true;
     Fail(t, kTooLarge, "the body is larger than " + std::to_string(t.maxBodyBytes) + " bytes");
-    // Stops the download; the page calls no callback for a closed fetch.
-    EndFetch(f);
+    EndFetch(f);  // stops the download
   }
 }
 
