@@ -6,11 +6,15 @@
   var params = new URLSearchParams(location.search);
   var status = document.getElementById("status");
   var canvas = document.getElementById("canvas");
-  var width = Math.max(240, Math.round(window.innerWidth));
-  var height = Math.max(320, Math.round(window.innerHeight));
+  var cssWidth = Math.max(240, Math.round(window.innerWidth));
+  var cssHeight = Math.max(320, Math.round(window.innerHeight));
+  // A phone's screen has two or three pixels to each of the page's: the game draws at the
+  // screen's own pixels (up to two a page pixel) and the canvas is shown at the page's size.
+  var scale = Math.min(2, Math.max(1, window.devicePixelRatio || 1));
+  var width = Math.round(cssWidth * scale), height = Math.round(cssHeight * scale);
   // ?size=WxH draws at that size whatever the tab's (a phone's screen in a desktop browser).
   var size = /^(\d{3,4})x(\d{3,4})$/.exec(params.get("size") || "");
-  if (size) { width = +size[1]; height = +size[2]; }
+  if (size) { cssWidth = width = +size[1]; cssHeight = height = +size[2]; }
 
   var args = ["--data-dir", "/data", "--windowed", width + "x" + height];
   // The catalog comes from the page's own server unless the address names another.
@@ -87,6 +91,8 @@
     }],
     onGameReady: function () {
       status.style.display = "none";
+      canvas.style.width = cssWidth + "px";
+      canvas.style.height = cssHeight + "px";
       canvas.focus();
       note("ready_ms=" + performance.now().toFixed(0) + " page=" + window.innerWidth + "x" + window.innerHeight +
            " dpr=" + window.devicePixelRatio + " isolated=" + window.crossOriginIsolated);
@@ -119,7 +125,11 @@
       storeLast();
     },
   };
-  window.addEventListener("error", function (e) { status.textContent = "Tovo could not start: " + e.message; });
+  window.addEventListener("error", function (e) {
+    status.style.display = "";
+    status.textContent = "Tovo stopped: " + e.message;
+    console.warn("tovo: " + e.message + (e.error && e.error.stack ? "\n" + e.error.stack : ""));
+  });
   // Threads need shared memory, which a browser gives only to a cross-origin isolated page.
   if (!window.crossOriginIsolated) {
     status.textContent = "Tovo needs its server to send the Cross-Origin-Opener-Policy and " +

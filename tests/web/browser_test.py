@@ -11,7 +11,7 @@ Serves build/web with a short demo song (a plain static server: scripts/serve-we
      screenshots must come back, none blank;
   2. loads it at a phone's size with ?autoplay=neon-drive: the page must print a completed
      "run: ..." line, store the profile, and hand over play and game-over screenshots;
-  3. loads it again in the same browser profile at a desktop's size (1280x800), missing on
+  3. loads it again in the same browser profile at a desktop's size (1366x768), missing on
      purpose after a few landings: its run line's best= must be the first run's score, which
      only the profile the earlier load stored can know.
 Exit 0 when all holds, 1 with a message per fault, 77 when chromium or build/web is missing.
@@ -202,10 +202,11 @@ def main():
                 faults.append("first run: the profile was not stored in the browser")
             check_shots("first run", phone, ("play", "gameover"))
 
-            # 3. The same browser profile at a desktop's size, a run that ends early.
+            # 3. The same browser profile at a laptop's size, a run that ends early. At 1366x768
+            #    the canvas is scaled by no round number, where a picture once overran its buffer.
             lines2, ok2 = load_page(chromium, origin + "/?autoplay=neon-drive&seed=7&missafter=6&shots&quit"
-                                    "&size=1280x800&upload=/upload",
-                                    profile, (1280, 800), os.path.join(keep, "desktop.log"), r"^tovo: stopped")
+                                    "&size=1366x768&upload=/upload",
+                                    profile, (1366, 768), os.path.join(keep, "desktop.log"), r"^tovo: stopped")
             collect(desktop)
             second = [parse_run(m.group(1)) for m in map(RUN_FIELDS.match, lines2) if m]
             if not ok2 or not second:
