@@ -621,20 +621,38 @@ bool SdlRenderer::SaveScreenshot(const std::string& path) {
   float sx = 1, sy = 1;
   SDL_RenderGetViewport(renderer_, &viewport);
   SDL_RenderGetScale(renderer_, &sx, &sy);
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
   int w = static_cast<int>(std::lround(viewport.w * sx)), h = static_cast<int>(std::lround(viewport.h * sy));
-  if (w <= 0 || h <= 0) SDL_GetRendererOutputSize(renderer_, &w, &h);
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!surface) {
+  if (w <= 0 || h <= 0 || w > outW || h > outH) {
+    w = outW;
+    h = outH;
+  }
+  // SDL reads its own rounding of the scaled viewport, which at some window sizes is a pixel
+  // wider or taller than the one worked out above; read into a surface of the whole output,
+  // which holds any viewport, and save the part that is the picture.
+  SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, std::max(outW, 1), std::max(outH, 1), 32, SDL_PIXELFORMAT_RGBA32);
+  if (!whole) {
     Log::Format("Screenshot failed: {}", SDL_GetError());
     return false;
   }
-  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) == 0;
+  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, whole->pixels, whole->pitch) == 0;
   if (!ok) Log::Format("Screenshot failed: {}", SDL_GetError());
-  if (ok && IMG_SavePNG(surface, path.c_str()) != 0) {
+  // A copy of rows of its own width: not every PNG writer honours a wider row pitch.
+  SDL_Surface* view = ok ? SDL_CreateRGBSurfaceWithFormatFrom(whole->pixels, w, h, 32, whole->pitch, SDL_PIXELFORMAT_RGBA32)
+                         : nullptr;
+  SDL_Surface* picture = view ? SDL_ConvertSurfaceFormat(view, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+  SDL_FreeSurface(view);
+  if (ok && !picture) {
+    Log::Format("Screenshot failed: {}", SDL_GetError());
+    ok = false;
+  }
+  if (ok && IMG_SavePNG(picture, path.c_str()) != 0) {
     Log::Format("Screenshot not written to {}: {}", path, IMG_GetError());
     ok = false;
   }
-  SDL_FreeSurface(surface);
+  SDL_FreeSurface(picture);
+  SDL_FreeSurface(whole);
   return ok;
 }
 
