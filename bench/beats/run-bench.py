@@ -30,7 +30,7 @@ import numpy as np
 import mir_eval
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOOLS = ["tovo", "aubio", "essentia"]
+TOOLS = ["tovo", "learned", "aubio", "essentia"]
 
 
 def read_beats(path):
@@ -52,8 +52,9 @@ def as_essentia_input(wav_path, raw_path):
 
 
 def run_tool(tool, wav, out_txt, args):
-    if tool == "tovo":
-        r = subprocess.run([args.tovo_beats, wav], capture_output=True, text=True)
+    if tool in ("tovo", "learned"):
+        learned = ["--learned"] if tool == "learned" else []
+        r = subprocess.run([args.tovo_beats] + learned + [wav], capture_output=True, text=True)
         text = r.stdout
     elif tool == "aubio":
         r = subprocess.run(["aubio", "beat", wav], capture_output=True, text=True)

@@ -5,6 +5,7 @@
 #include <span>
 #include <thread>
 
+#include "analysis/LearnedBeats.h"
 #include "data/BeatDecoder.h"
 #include "data/MonoMix.h"
 #include "data/OnsetEnvelope.h"
@@ -246,6 +247,7 @@ bool BassMarksBarsOfFour(const OnsetEnvelope& env, const std::vector<int>& bass,
 }  // namespace
 
 std::atomic<int> BeatTracker::threadCount{0};
+std::atomic<bool> BeatTracker::learned{false};
 
 BeatTrack BeatTracker::Track(const engine::AudioClip& clip) {
   return Track(clip.data(), clip.channels(), clip.frequency());
@@ -255,6 +257,9 @@ BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, i
   BeatTrack track;
   if (channels < 1 || frequency < 1000) return track;
   const MonoMix mono = MonoMix::Mix(interleaved, channels, frequency);
+  if (learned) {
+    if (std::optional<BeatTrack> found = LearnedBeats::Track(mono.samples, mono.frequency)) return *found;
+  }
 
   const OnsetEnvelope env = OnsetEnvelope::Compute(mono.samples, mono.frequency, Threads());
   if (env.lastSound < env.firstSound) return track;

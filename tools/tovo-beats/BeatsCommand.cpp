@@ -12,20 +12,23 @@ void Usage(std::FILE* to) {
                "usage: tovo-beats FILE...\n"
                "Prints the beat times of each music file in seconds, one per line; with\n"
                "several files every line starts with \"FILE: \". A file whose name starts\n"
-               "with '-' goes after \"--\".\n");
+               "with '-' goes after \"--\". --learned takes the beats from the learned\n"
+               "beat activation instead of the onsets.\n");
 }
 
 }  // namespace
 
 int RunBeats(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   std::vector<std::string> files;
-  bool options = true;
+  bool options = true, learned = false;
   for (const std::string& arg : args) {
     if (options && arg == "--") {
       options = false;
     } else if (options && (arg == "-h" || arg == "--help")) {
       Usage(out);
       return 0;
+    } else if (options && arg == "--learned") {
+      learned = true;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       std::fprintf(err, "tovo-beats: unknown option %s\n", arg.c_str());
       Usage(err);
@@ -38,6 +41,7 @@ int RunBeats(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     Usage(err);
     return 2;
   }
+  tovo::BeatTracker::learned = learned;
   const bool named = files.size() > 1;
   int failures = 0;
   for (const std::string& file : files) {

@@ -1,0 +1,78 @@
+#include "analysis/LearnedBeats.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/BeatActivation.h"
+#include "analysis/LogMelFrames.h"
+#include "data/BeatDecoder.h"
+#include "data/TempoPrior.h"
+
+namespace tovo {
+
+namespace {
+
+constexpr int kNear = 2;          // frames either side of a beat searched for its peak
+constexpr double kEndShare = 0.5; // below this share of the weak level, a beat at an end is none
+
+float PeakNear(std::span<const float> a, int t) {
+  float best = 0.0f;
+  for (int d = std::max(0, t - kNear); d <= std::min(static_cast<int>(a.size()) - 1, t + kNear); ++d) {
+    best = std::max(best, a[d]);
+  }
+  return best;
+}
+
+// The peak the beat sits on, between frames.
+double PeakTime(std::span<const float> a, int t) {
+  const int frames = static_cast<int>(a.size());
+  int peak = t;
+  for (int d = std::max(0, t - kNear); d <= std::min(frames - 1, t + kNear); ++d) {
+    if (a[d] > a[peak]) peak = d;
+  }
+  double at = peak;
+  if (peak > 0 && peak + 1 < frames) {
+    const double l = a[peak - 1], m = a[peak], r = a[peak + 1];
+    const double bend = l - 2.0 * m + r;
+    if (bend < 0.0) at += std::clamp(0.5 * (l - r) / bend, -0.5, 0.5);
+  }
+  return at;
+}
+
+}  // namespace
+
+BeatTrack LearnedBeats::Decode(std::span<const float> activation, double frameRate) {
+  BeatTrack track;
+  if (activation.empty() || frameRate <= 0.0) return track;
+  const TempoPrior prior = TempoPrior::Estimate(activation, frameRate);
+  std::vector<int> beats = BeatDecoder::Decode(activation, prior, kWeakActivation);
+  // The decoder carries the pulse through silence: none before the music or after it.
+  const float end = static_cast<float>(kEndShare * kWeakActivation);
+  while (!beats.empty() && PeakNear(activation, beats.back()) < end) beats.pop_back();
+  while (!beats.empty() && PeakNear(activation, beats.front()) < end) beats.erase(beats.begin());
+  if (beats.size() < 2) return track;
+
+  double sure = 0.0;
+  for (int t : beats) {
+    sure += std::min(1.0, PeakNear(activation, t) / kSureActivation);
+    const double at = PeakTime(activation, t) / frameRate;
+    if (track.beats.empty() || at > track.beats.back()) track.beats.push_back(at);
+  }
+  const double span = static_cast<double>(beats.back() - beats.front()) / activation.size();
+  track.confidence = std::clamp(sure / beats.size() * std::min(1.0, 1.25 * span), 0.0, 1.0);
+  std::vector<double> gaps;
+  for (size_t i = 1; i < track.beats.size(); ++i) gaps.push_back(track.beats[i] - track.beats[i - 1]);
+  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+  track.bpm = 60.0 / gaps[gaps.size() / 2];
+  return track;
+}
+
+std::optional<BeatTrack> LearnedBeats::Track(std::span<const float> mono, int frequency) {
+  const BeatActivation* net = BeatActivation::Shipped();
+  if (!net) return std::nullopt;
+  const LogMelFrames frames = LogMelFrames::Compute(mono, frequency);
+  const std::vector<float> activation = net->Compute(frames);
+  return Decode(activation, frames.frameRate);
+}
+
+}  // namespace tovo

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "analysis/LearnedBeats.h"
+
+namespace {
+
+using tovo::BeatTrack;
+using tovo::BeatTracker;
+using tovo::LearnedBeats;
+
+constexpr double kRate = 100.0;
+
+// An activation as the network gives one: a narrow peak at each beat over a low floor.
+std::vector<float> Activation(double bpm, double seconds, double from, double until, float peak = 0.9f) {
+  std::vector<float> a(static_cast<size_t>(seconds * kRate), 0.01f);
+  for (double beat = from; beat < until; beat += 60.0 / bpm) {
+    for (size_t t = 0; t < a.size(); ++t) {
+      const double d = (t / kRate - beat) * kRate;
+      a[t] = std::max(a[t], static_cast<float>(peak * std::exp(-0.5 * d * d)));
+    }
+  }
+  return a;
+}
+
+TEST(LearnedBeatsTest, PeaksOfASteadyPulseAreDecodedAsItsBeats) {
+  for (const double bpm : {70.0, 100.0, 140.0, 185.0}) {
+    const double first = 0.537;
+    const BeatTrack track = LearnedBeats::Decode(Activation(bpm, 30.0, first, 30.0), kRate);
+    ASSERT_GT(track.beats.size(), 10u) << bpm;
+    EXPECT_NEAR(track.bpm, bpm, 0.02 * bpm);
+    EXPECT_GT(track.confidence, 0.8) << bpm;
+    for (const double at : track.beats) {
+      const double k = std::round((at - first) * bpm / 60.0);
+      EXPECT_NEAR(at, first + k * 60.0 / bpm, 0.012) << bpm << " bpm";
+    }
+  }
+}
+
+// The decoder carries the pulse through silence; the song's beats are only where it plays.
+TEST(LearnedBeatsTest, NoBeatsBeforeTheMusicStartsOrAfterItEnds) {
+  const BeatTrack track = LearnedBeats::Decode(Activation(120.0, 40.0, 8.0, 30.0), kRate);
+  ASSERT_FALSE(track.beats.empty());
+  EXPECT_GT(track.beats.front(), 7.9);
+  EXPECT_LT(track.beats.back(), 30.1);
+}
+
+// Ambient music or speech: the network hears no beat anywhere, and the song says so, so
+// the game plays it on a steady tempo instead.
+TEST(LearnedBeatsTest, ASongWithoutBeatsSaysSo) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> low(0.0f, 0.06f);
+  std::vector<float> a(3000);
+  for (float& v : a) v = low(rng);
+  EXPECT_LT(LearnedBeats::Decode(a, kRate).confidence, BeatTracker::kMinConfidence);
+  // Faint peaks of a pulse buried in the mix: beats, but not sure ones.
+  const BeatTrack faint = LearnedBeats::Decode(Activation(120.0, 30.0, 0.5, 30.0, 0.15f), kRate);
+  const BeatTrack clear = LearnedBeats::Decode(Activation(120.0, 30.0, 0.5, 30.0), kRate);
+  EXPECT_LT(faint.confidence, clear.confidence);
+}
+
+TEST(LearnedBeatsTest, NothingToDecode) {
+  EXPECT_TRUE(LearnedBeats::Decode({}, kRate).beats.empty());
+  EXPECT_TRUE(LearnedBeats::Decode(std::vector<float>(50, 0.9f), kRate).beats.empty());
+  EXPECT_TRUE(LearnedBeats::Decode(Activation(120.0, 10.0, 0.5, 10.0), 0.0).beats.empty());
+}
+
+}  // namespace
