@@ -30,7 +30,7 @@ import numpy as np
 import mir_eval
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOOLS = ["tovo", "learned", "aubio", "essentia"]
+TOOLS = ["tovo", "learned", "aubio", "essentia", "madmom"]
 
 
 def read_beats(path):
@@ -55,6 +55,11 @@ def run_tool(tool, wav, out_txt, args):
     if tool in ("tovo", "learned"):
         learned = ["--learned"] if tool == "learned" else []
         r = subprocess.run([args.tovo_beats] + learned + [wav], capture_output=True, text=True)
+        text = r.stdout
+    elif tool == "madmom":
+        home = os.path.join(args.peers, "madmom")
+        r = subprocess.run([sys.executable, os.path.join(home, "bin", "DBNBeatTracker"), "single", wav],
+                           capture_output=True, text=True, env=dict(os.environ, PYTHONPATH=home, OMP_NUM_THREADS="1"))
         text = r.stdout
     elif tool == "aubio":
         r = subprocess.run(["aubio", "beat", wav], capture_output=True, text=True)
@@ -197,24 +202,25 @@ def bench_time(args):
     with wave.open(song) as w:
         length = w.getnframes() / w.getframerate()
         shape = f"{w.getnchannels()} channels, {w.getframerate()} Hz"
-    runs = {"tovo": [], "aubio": []}
-    cpu = {"tovo": [], "aubio": []}
-    cmds = {"tovo": [args.tovo_beats, song], "aubio": ["aubio", "beat", song]}
+    cmds = {"tovo-beats": [args.tovo_beats, song], "tovo-beats --learned": [args.tovo_beats, "--learned", song],
+            "aubio beat": ["aubio", "beat", song]}
+    runs = {tool: [] for tool in cmds}
+    cpu = {tool: [] for tool in cmds}
     for _ in range(args.timing_runs):
-        for tool in ("tovo", "aubio"):
+        for tool, cmd in cmds.items():
             before = resource.getrusage(resource.RUSAGE_CHILDREN)
             t0 = time.perf_counter()
-            subprocess.run(cmds[tool], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           check=True)
+            subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
             runs[tool].append(time.perf_counter() - t0)
             after = resource.getrusage(resource.RUSAGE_CHILDREN)
             cpu[tool].append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
-    mt, ma = statistics.median(runs["tovo"]), statistics.median(runs["aubio"])
-    ct, ca = statistics.median(cpu["tovo"]), statistics.median(cpu["aubio"])
+    ref = "aubio beat"
     print(f"\nWhole-process time on a {length:.0f} s song ({shape}), median of "
-          f"{args.timing_runs} alternating runs:")
-    print(f"  wall: tovo-beats {mt:.3f} s   aubio beat {ma:.3f} s   ratio {mt / ma:.3f}")
-    print(f"  cpu:  tovo-beats {ct:.3f} s   aubio beat {ca:.3f} s   ratio {ct / ca:.3f}")
+          f"{args.timing_runs} alternating runs, against {ref}:")
+    for what, table in (("wall", runs), ("cpu", cpu)):
+        base = statistics.median(table[ref])
+        print(f"  {what:<5}" + "   ".join(f"{tool} {statistics.median(v):.3f} s ({statistics.median(v) / base:.2f}x)"
+                                      for tool, v in table.items()))
 
 
 def main():

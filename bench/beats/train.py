@@ -3,9 +3,9 @@
 
 bench/beats/train.py [--work DIR] [--steps N] [--seed K] [--out FILE]
 
-1. Makes the training songs when DIR lacks them (default build/beats-train): two band sets
-   (make-band-set.py) and a click-and-synth set (make-beat-set.py), and two sets composed as
-   MIDI and rendered with fluidsynth (make-midi-set.py --augment), all on seeds of their own,
+1. Makes the training songs when DIR lacks them (default build/beats-train): three band sets
+   (make-band-set.py) and a click-and-synth set (make-beat-set.py), and sets composed as MIDI
+   and rendered with fluidsynth (make-midi-set.py, most with --augment), all on seeds of their own,
    never the ones bench/beats-bench.sh scores on. No music from elsewhere goes in.
 2. Reads each song's log-mel frames with build/release/tools/tovo-features, the game's own
    code, so training hears exactly what the game hears.
@@ -36,6 +36,9 @@ SETS = [  # (folder, command)
     ("beat-4001", ["make-beat-set.py", "--per-kind", "6", "--seconds", "30", "--seed", "4001"]),
     ("midi-5001", ["make-midi-set.py", "--songs", "6", "--seconds", "30", "--seed", "5001", "--augment"]),
     ("midi-5002", ["make-midi-set.py", "--songs", "6", "--seconds", "30", "--seed", "5002", "--augment"]),
+    ("midi-5003", ["make-midi-set.py", "--songs", "6", "--seconds", "30", "--seed", "5003", "--augment"]),
+    ("midi-5004", ["make-midi-set.py", "--songs", "6", "--seconds", "30", "--seed", "5004"]),
+    ("band-3003", ["make-band-set.py", "--per-kind", "6", "--seconds", "30", "--seed", "3003"]),
 ]
 
 

@@ -68,7 +68,8 @@ std::optional<BeatActivation> BeatActivation::FromWeights(std::span<const float>
   const int b = net.bands_, c = net.channels_;
   net.mean_ = r.Many(b);
   net.invDeviation_ = r.Many(b);
-  // Stored as [out][in][tap]; kept as [tap][out][in] for the inner loop.
+  // Stored as [out][in][tap]; kept as [tap][in][out], so the inner loop runs along the
+  // outputs, which the compiler turns into vector arithmetic.
   auto conv = [&](int in, int out, int taps, int dilation) {
     Conv k{.dilation = dilation, .in = in, .out = out, .taps = taps};
     const std::vector<float> w = r.Many(static_cast<size_t>(in) * out * taps);
@@ -78,7 +79,7 @@ std::optional<BeatActivation> BeatActivation::FromWeights(std::span<const float>
     for (int o = 0; o < out; ++o) {
       for (int i = 0; i < in; ++i) {
         for (int tap = 0; tap < taps; ++tap) {
-          k.weights[(static_cast<size_t>(tap) * out + o) * in + i] = w[(static_cast<size_t>(o) * in + i) * taps + tap];
+          k.weights[(static_cast<size_t>(tap) * in + i) * out + o] = w[(static_cast<size_t>(o) * in + i) * taps + tap];
         }
       }
     }
@@ -122,12 +123,11 @@ void BeatActivation::Apply(const Conv& conv, const float* src, int frames, float
       const int at = t + (tap - half) * conv.dilation;
       if (at < 0 || at >= frames) continue;
       const float* x = src + static_cast<size_t>(at) * in;
-      const float* w = conv.weights.data() + static_cast<size_t>(tap) * out * in;
-      for (int o = 0; o < out; ++o) {
-        const float* wo = w + static_cast<size_t>(o) * in;
-        float sum = 0.0f;
-        for (int i = 0; i < in; ++i) sum += wo[i] * x[i];
-        row[o] += sum;
+      const float* w = conv.weights.data() + static_cast<size_t>(tap) * in * out;
+      for (int i = 0; i < in; ++i) {
+        const float xi = x[i];
+        const float* wi = w + static_cast<size_t>(i) * out;
+        for (int o = 0; o < out; ++o) row[o] += wi[o] * xi;
       }
     }
   }

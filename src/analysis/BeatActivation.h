@@ -42,7 +42,7 @@ class BeatActivation {
   struct Conv {
     int dilation = 1;
     int in = 0, out = 0, taps = 1;
-    std::vector<float> weights;  // [tap][out][in]: one output's inputs side by side
+    std::vector<float> weights;  // [tap][in][out]: one input's outputs side by side
     std::vector<float> bias;
   };
   struct Block {
