@@ -2,7 +2,7 @@
 """Composes songs as MIDI and renders them with fluidsynth and a General MIDI soundfont, so
 the beat tracker can be trained and checked on real instruments with exact beats.
 
-make-midi-set.py OUTDIR [--songs N] [--seconds S] [--seed K] [--augment]
+make-midi-set.py OUTDIR [--songs N] [--seconds S] [--seed K] [--augment] [--ambient N]
 
 Writes OUTDIR/<kind>-<n>.wav, OUTDIR/<kind>-<n>.beats (the true beat times, one per line,
 from the song's own tempo map) and OUTDIR/set.tsv (file, kind, bpm, meter, channels, rate),
@@ -12,7 +12,8 @@ drum kit or none (kicks on the "and", anticipations and fills among the patterns
 chords and a melody on instruments of the General MIDI set, and a tempo path (steady, a
 ramp, a sudden change, or rubato); players are a few milliseconds off and vary their touch.
 With --augment the rendered audio is also shifted in gain, tilted in EQ, given noise and a
-short room, at random. Needs Debian's fluidsynth and fluid-soundfont-gm. Deterministic from
+short room, at random. --ambient N adds N songs without a pulse (long pad and bell notes
+at random times, no drums), whose beat files are empty. Needs Debian's fluidsynth and fluid-soundfont-gm. Deterministic from
 --seed.
 """
 
@@ -77,6 +78,7 @@ class Song:
         if kind == "swing" or (self.steps == 2 and rng.random() < 0.15):
             self.swing = float(rng.uniform(0.6, 0.7))
         self.drums = kind != "nodrums" and rng.random() < 0.85
+        self.seconds = seconds
         self.beats = self.tempo_path(seconds)
 
     def tempo_path(self, seconds):
@@ -103,7 +105,26 @@ class Song:
                 break
         return beats
 
+    def compose_ambient(self, seconds):
+        """Long notes at random times on pads, strings and bells: no pulse at all."""
+        rng, tracks = self.rng, []
+        self.bpms = [60.0]
+        self.beats = []
+        conductor = [(0, b"\xff\x51\x03" + int(1e6).to_bytes(3, "big"))]  # a tick is 1/480 s
+        tracks.append(conductor)
+        for ch, program in enumerate(rng.choice([48, 49, 50, 52, 88, 89, 91, 92, 94, 95, 8, 9, 14, 11], 3)):
+            events, tick = [(0, bytes([0xC0 | ch, int(program)]))], int(rng.integers(0, 2000))
+            while tick < seconds * PPQ:
+                key, length = int(rng.integers(45, 80)), int(rng.uniform(0.8, 6.0) * PPQ)
+                events.append((tick, bytes([0x90 | ch, key, int(rng.integers(30, 90))])))
+                events.append((tick + length, bytes([0x80 | ch, key, 0])))
+                tick += int(rng.exponential(1.5) * PPQ) + 40
+            tracks.append(events)
+        return tracks
+
     def compose(self):
+        if self.kind == "ambient":
+            return self.compose_ambient(self.seconds)
         rng, steps, per_bar = self.rng, self.steps, self.per_bar
         beat_count = len(self.beats)
         step_ticks = PPQ // steps
@@ -279,18 +300,19 @@ def main():
     ap.add_argument("--seconds", type=float, default=30.0)
     ap.add_argument("--seed", type=int, default=77)
     ap.add_argument("--augment", action="store_true")
+    ap.add_argument("--ambient", type=int, default=0)
     args = ap.parse_args()
     os.makedirs(args.outdir, exist_ok=True)
     rows = []
-    for ki, kind in enumerate(KINDS):
-        for i in range(args.songs):
+    for ki, kind in enumerate(KINDS + ["ambient"]):
+        for i in range(args.songs if kind != "ambient" else args.ambient):
             rng = np.random.default_rng([args.seed, 53, ki, i])
             rate = int(rng.choice([44100, 48000]))
             song = Song(kind, rng, args.seconds)
             name = f"{kind}-{i}"
             channels = render(song, os.path.join(args.outdir, name + ".wav"), rng, rate, args.seconds, args.augment)
             with open(os.path.join(args.outdir, name + ".beats"), "w") as f:
-                f.writelines(f"{t:.4f}\n" for t in song.beats if t < args.seconds)
+                f.writelines(f"{t:.4f}\n" for t in (song.beats if kind != "ambient" else []) if t < args.seconds)
             rows.append(f"{name}.wav\t{kind}\t{song.bpm:.1f}\t{song.meter}\t{channels}\t{rate}\n")
             print(f"{name}\t{song.meter}\t{song.bpm:.1f}\tswing {song.swing:.2f}\tdrums {song.drums}", flush=True)
     with open(os.path.join(args.outdir, "set.tsv"), "w") as f:

@@ -4,8 +4,9 @@
 bench/beats/train.py [--work DIR] [--steps N] [--seed K] [--out FILE]
 
 1. Makes the training songs when DIR lacks them (default build/beats-train): three band sets
-   (make-band-set.py) and a click-and-synth set (make-beat-set.py), and sets composed as MIDI
-   and rendered with fluidsynth (make-midi-set.py, most with --augment), all on seeds of their own,
+   (make-band-set.py) and two click-and-synth sets (make-beat-set.py), and sets composed as MIDI
+   and rendered with fluidsynth (make-midi-set.py, most with --augment), with songs and noise
+   without a pulse among them (empty beat files), all on seeds of their own,
    never the ones bench/beats-bench.sh scores on. No music from elsewhere goes in.
 2. Reads each song's log-mel frames with build/release/tools/tovo-features, the game's own
    code, so training hears exactly what the game hears.
@@ -34,11 +35,15 @@ SETS = [  # (folder, command)
     ("band-3001", ["make-band-set.py", "--per-kind", "6", "--seconds", "30", "--seed", "3001"]),
     ("band-3002", ["make-band-set.py", "--per-kind", "6", "--seconds", "30", "--seed", "3002"]),
     ("beat-4001", ["make-beat-set.py", "--per-kind", "6", "--seconds", "30", "--seed", "4001"]),
+    ("beat-4002", ["make-beat-set.py", "--per-kind", "8", "--seconds", "30", "--seed", "4002"]),
     ("midi-5001", ["make-midi-set.py", "--songs", "6", "--seconds", "30", "--seed", "5001", "--augment"]),
     ("midi-5002", ["make-midi-set.py", "--songs", "6", "--seconds", "30", "--seed", "5002", "--augment"]),
     ("midi-5003", ["make-midi-set.py", "--songs", "6", "--seconds", "30", "--seed", "5003", "--augment"]),
     ("midi-5004", ["make-midi-set.py", "--songs", "6", "--seconds", "30", "--seed", "5004"]),
     ("band-3003", ["make-band-set.py", "--per-kind", "6", "--seconds", "30", "--seed", "3003"]),
+    ("ambient-5005", ["make-midi-set.py", "--songs", "0", "--ambient", "30", "--seconds", "30", "--seed", "5005",
+                      "--augment"]),
+    ("noise-7001", None),  # noise and babble: make_noise_set
 ]
 
 
@@ -60,11 +65,54 @@ class Net(nn.Module):
         return self.out(h)[:, 0, :]
 
 
+def make_noise_set(out, count=30, seconds=30.0, seed=7001):
+    """Sound without a pulse, so the network learns to hear none there: white, pink and
+    brown noise whose level wanders, and babble (band-limited bursts at random times, as
+    syllables are), with empty beat files."""
+    import wave
+    from scipy.signal import butter, sosfilt
+    os.makedirs(out, exist_ok=True)
+    rate = 22050
+    for i in range(count):
+        rng = np.random.default_rng([seed, i])
+        n = int(seconds * rate)
+        x = rng.normal(0, 1, n)
+        colour = i % 3
+        if colour == 1:
+            x = sosfilt(butter(1, 200, "lowpass", fs=rate, output="sos"), x) * 8 + x * 0.3
+        elif colour == 2:
+            x = np.cumsum(x)
+            x -= np.convolve(x, np.ones(2205) / 2205, "same")
+        level = np.interp(np.arange(n), np.linspace(0, n, 8), rng.uniform(0.2, 1.0, 8))
+        x = x / (np.std(x) + 1e-9) * level * float(rng.uniform(0.02, 0.3))
+        if i % 2 == 1:  # babble over it
+            t = 0.0
+            while t < seconds - 0.5:
+                length = float(rng.uniform(0.08, 0.35))
+                a, b = int(t * rate), int((t + length) * rate)
+                lo = float(rng.uniform(200, 1500))
+                burst = sosfilt(butter(2, [lo, lo * float(rng.uniform(1.5, 4))], "bandpass", fs=rate, output="sos"),
+                                rng.normal(0, 1, b - a)) * np.hanning(b - a)
+                x[a:b] += burst * float(rng.uniform(0.05, 0.5))
+                t += length + float(rng.exponential(0.15))
+        pcm = (np.clip(x, -1, 1) * 32767).astype("<i2")
+        with wave.open(os.path.join(out, f"noise-{i}.wav"), "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(rate)
+            w.writeframes(pcm.tobytes())
+        open(os.path.join(out, f"noise-{i}.beats"), "w").close()
+    open(os.path.join(out, "set.tsv"), "w").close()
+
+
 def make_sets(work):
     for folder, cmd in SETS:
         out = os.path.join(work, folder)
         if not os.path.exists(os.path.join(out, "set.tsv")):
             print(f"making {out} ...", flush=True)
+            if cmd is None:
+                make_noise_set(out)
+                continue
             subprocess.run([sys.executable, os.path.join(HERE, cmd[0]), out] + cmd[1:], check=True,
                            stdout=subprocess.DEVNULL)
 
@@ -88,7 +136,7 @@ def load(work, exe):
                 continue
             x, rate = read_features(exe, wav)
             with open(wav[:-4] + ".beats") as f:
-                beats = np.array([float(v) for v in f.read().split()])
+                beats = np.array([float(v) for v in f.read().split()], dtype=np.float64)
             songs.append((x, beats * rate))  # beats in frames
     return songs
 

@@ -52,9 +52,15 @@ BeatTrack LearnedBeats::Decode(std::span<const float> activation, double frameRa
   while (!beats.empty() && PeakNear(activation, beats.front()) < end) beats.erase(beats.begin());
   if (beats.size() < 2) return track;
 
+  // How sure the beats are: how far the activation at each beat stands above the
+  // activation half-way to the next, which is as high as at the beat in noise or in music
+  // without a pulse.
   double sure = 0.0;
-  for (int t : beats) {
-    sure += std::min(1.0, PeakNear(activation, t) / kSureActivation);
+  for (size_t i = 0; i < beats.size(); ++i) {
+    const int t = beats[i];
+    const int gap = i + 1 < beats.size() ? beats[i + 1] - t : t - beats[i - 1];
+    const double between = PeakNear(activation, std::min(static_cast<int>(activation.size()) - 1, t + gap / 2));
+    sure += std::clamp((PeakNear(activation, t) - between) / kSureActivation, 0.0, 1.0);
     const double at = PeakTime(activation, t) / frameRate;
     if (track.beats.empty() || at > track.beats.back()) track.beats.push_back(at);
   }

@@ -13,10 +13,11 @@ class BeatActivation;
 // by the same tempo-aware beat decoder as the onsets are.
 class LearnedBeats {
  public:
-  // An activation this high at a beat is a beat the song plainly has.
+  // An activation this much higher at a beat than half-way to the next is a beat the
+  // song plainly has.
   static constexpr double kSureActivation = 0.5;
   // The activation that neither favours nor refuses a beat.
-  static constexpr double kWeakActivation = 0.2;
+  static constexpr double kWeakActivation = 0.4;
 
   // Nothing when the game has no usable network; an empty track for a song too short or
   // too quiet for a pulse.

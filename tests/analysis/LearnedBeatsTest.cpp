@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -67,6 +68,55 @@ TEST(LearnedBeatsTest, NothingToDecode) {
   EXPECT_TRUE(LearnedBeats::Decode({}, kRate).beats.empty());
   EXPECT_TRUE(LearnedBeats::Decode(std::vector<float>(50, 0.9f), kRate).beats.empty());
   EXPECT_TRUE(LearnedBeats::Decode(Activation(120.0, 10.0, 0.5, 10.0), 0.0).beats.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A kick and a snare in turn on every beat over a low hum, at 22.05 kHz.
+std::vector<float> DrumSong(double bpm, double first, double seconds) {
+  const int rate = 22050;
+  std::vector<float> s(static_cast<size_t>(seconds * rate));
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  for (size_t i = 0; i < s.size(); ++i) s[i] = 0.05f * static_cast<float>(std::sin(2 * std::numbers::pi * 110 * i / rate));
+  int k = 0;
+  for (double beat = first; beat < seconds; beat += 60.0 / bpm, ++k) {
+    const size_t start = static_cast<size_t>(beat * rate);
+    for (size_t i = 0; i < static_cast<size_t>(rate / 8) && start + i < s.size(); ++i) {
+      const double t = static_cast<double>(i) / rate;
+      const double hit = k % 2 == 0 ? std::sin(2 * std::numbers::pi * (50 + 150 * std::exp(-t / 0.01)) * t)
+                                    : 0.6 * noise(rng);
+      s[start + i] += static_cast<float>(0.6 * std::exp(-t / 0.04) * hit);
+    }
+  }
+  return s;
+}
+
+// The shipped network, end to end: a plain drum beat is heard on its beats, and noise
+// without a pulse is not taken for one.
+TEST(LearnedBeatsTest, TheShippedNetworkHearsADrumBeatAndNoPulseInNoise) {
+  const double bpm = 112.0, first = 0.4;
+  const std::optional<BeatTrack> drums = LearnedBeats::Track(DrumSong(bpm, first, 30.0), 22050);
+  ASSERT_TRUE(drums);
+  ASSERT_GT(drums->beats.size(), 40u);
+  EXPECT_NEAR(drums->bpm, bpm, 2.0);
+  EXPECT_GE(drums->confidence, BeatTracker::kMinConfidence);
+  size_t near = 0;
+  for (const double at : drums->beats) {
+    const double k = std::round((at - first) * bpm / 60.0);
+    if (std::abs(at - (first + k * 60.0 / bpm)) < 0.03) ++near;
+  }
+  EXPECT_GT(near, drums->beats.size() * 9 / 10);
+
+  std::mt19937 rng(5);
+  std::normal_distribution<float> hiss(0.0f, 0.1f);
+  std::vector<float> noise(30 * 22050);
+  for (float& v : noise) v = hiss(rng);
+  const std::optional<BeatTrack> none = LearnedBeats::Track(noise, 22050);
+  ASSERT_TRUE(none);
+  EXPECT_LT(none->confidence, BeatTracker::kMinConfidence);
 }
 
 }  // namespace
