@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Scores tovo-beats against aubio and essentia.js on a set of songs with known beats.
+"""Scores tovo-beats (the learned beats, as the game plays them, and the onsets alone) against
+aubio, essentia.js and madmom on a set of songs with known beats.
 
 run-bench.py --set DIR --out DIR --tovo-beats EXE --peers DIR [--jobs N] [--only TOOLS]
              [--title TEXT] [--real DIR [--catalog FILE]] [--timing-runs N]
@@ -53,8 +54,8 @@ def as_essentia_input(wav_path, raw_path):
 
 def run_tool(tool, wav, out_txt, args):
     if tool in ("tovo", "learned"):
-        learned = ["--learned"] if tool == "learned" else []
-        r = subprocess.run([args.tovo_beats] + learned + [wav], capture_output=True, text=True)
+        path = ["--learned"] if tool == "learned" else ["--onsets"]
+        r = subprocess.run([args.tovo_beats] + path + [wav], capture_output=True, text=True)
         text = r.stdout
     elif tool == "madmom":
         home = os.path.join(args.peers, "madmom")
@@ -137,10 +138,14 @@ def bench_set(args, tools):
         m = np.mean(np.array(means[tool]), axis=0)
         line += f"{m[0]:>11.3f}{m[1]:>7.3f}{m[2]:>7.3f}"
     print(line)
-    if "tovo" in tools:
-        behind = [k for i, k in enumerate(kinds)
-                  if any(means[t][i][0] > means["tovo"][i][0] + 1e-9 for t in tools if t != "tovo")]
-        print("kinds where a peer is ahead on F:", ", ".join(behind) if behind else "none")
+    ours = [t for t in ("learned", "tovo") if t in tools]
+    if ours:
+        game = ours[0]  # the game's own path: the learned beats, else the onsets
+        peers = [t for t in tools if t not in ("learned", "tovo")]
+        behind = [f"{k} ({max(peers, key=lambda t: means[t][i][0])} +"
+                  f"{max(means[t][i][0] for t in peers) - means[game][i][0]:.3f})"
+                  for i, k in enumerate(kinds) if peers and any(means[t][i][0] > means[game][i][0] + 1e-9 for t in peers)]
+        print(f"kinds where a peer is ahead of {game} on F:", ", ".join(behind) if behind else "none")
     print(f"(per-song F in {detail})")
 
 
@@ -202,7 +207,8 @@ def bench_time(args):
     with wave.open(song) as w:
         length = w.getnframes() / w.getframerate()
         shape = f"{w.getnchannels()} channels, {w.getframerate()} Hz"
-    cmds = {"tovo-beats": [args.tovo_beats, song], "tovo-beats --learned": [args.tovo_beats, "--learned", song],
+    cmds = {"tovo-beats --onsets": [args.tovo_beats, "--onsets", song],
+            "tovo-beats --learned": [args.tovo_beats, "--learned", song],
             "aubio beat": ["aubio", "beat", song]}
     runs = {tool: [] for tool in cmds}
     cpu = {tool: [] for tool in cmds}

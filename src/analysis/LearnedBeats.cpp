@@ -14,6 +14,26 @@ namespace {
 
 constexpr int kNear = 2;          // frames either side of a beat searched for its peak
 constexpr double kEndShare = 0.5; // below this share of the weak level, a beat at an end is none
+constexpr int kPulseSlack = 2;    // frames of drift allowed in the pulse measure
+constexpr double kClearPulse = 0.4;  // autocorrelation at the beat of a plainly steady song
+
+// How regular the activation is at the beat interval: its autocorrelation there (the mean
+// taken away), near 0 for peaks at random times, near 1 for a steady pulse.
+double Pulse(std::span<const float> a, int from, int to, int interval) {
+  double mean = 0.0;
+  for (int t = from; t < to; ++t) mean += a[t];
+  mean /= std::max(1, to - from);
+  auto correlation = [&](int lag) {
+    double sum = 0.0;
+    for (int t = from + lag; t < to; ++t) sum += (a[t] - mean) * (a[t - lag] - mean);
+    return sum / std::max(1, to - from - lag);
+  };
+  const double zero = correlation(0);
+  if (zero <= 0.0) return 0.0;
+  double pulse = 0.0;
+  for (int d = -kPulseSlack; d <= kPulseSlack; ++d) pulse = std::max(pulse, correlation(interval + d) / zero);
+  return pulse;
+}
 
 float PeakNear(std::span<const float> a, int t) {
   float best = 0.0f;
@@ -54,7 +74,8 @@ BeatTrack LearnedBeats::Decode(std::span<const float> activation, double frameRa
 
   // How sure the beats are: how far the activation at each beat stands above the
   // activation half-way to the next, which is as high as at the beat in noise or in music
-  // without a pulse.
+  // without a pulse; and how regularly the activation repeats at the beat interval, which
+  // it does not for sounds at random times.
   double sure = 0.0;
   for (size_t i = 0; i < beats.size(); ++i) {
     const int t = beats[i];
@@ -64,8 +85,13 @@ BeatTrack LearnedBeats::Decode(std::span<const float> activation, double frameRa
     const double at = PeakTime(activation, t) / frameRate;
     if (track.beats.empty() || at > track.beats.back()) track.beats.push_back(at);
   }
+  std::vector<int> frameGaps;
+  for (size_t i = 1; i < beats.size(); ++i) frameGaps.push_back(beats[i] - beats[i - 1]);
+  std::nth_element(frameGaps.begin(), frameGaps.begin() + frameGaps.size() / 2, frameGaps.end());
+  const double pulse = Pulse(activation, beats.front(), beats.back() + 1, frameGaps[frameGaps.size() / 2]);
   const double span = static_cast<double>(beats.back() - beats.front()) / activation.size();
-  track.confidence = std::clamp(sure / beats.size() * std::min(1.0, 1.25 * span), 0.0, 1.0);
+  track.confidence = std::clamp(std::min(1.0, pulse / kClearPulse) * sure / beats.size() * std::min(1.0, 1.25 * span),
+                                0.0, 1.0);
   std::vector<double> gaps;
   for (size_t i = 1; i < track.beats.size(); ++i) gaps.push_back(track.beats[i] - track.beats[i - 1]);
   std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());

@@ -58,6 +58,15 @@ TEST(LearnedBeatsTest, ASongWithoutBeatsSaysSo) {
   std::vector<float> a(3000);
   for (float& v : a) v = low(rng);
   EXPECT_LT(LearnedBeats::Decode(a, kRate).confidence, BeatTracker::kMinConfidence);
+  // Sharp sounds at random times (a door, a cough): peaks as high as beats, but no pulse.
+  std::uniform_real_distribution<double> when(0.0, 30.0);
+  for (int k = 0; k < 40; ++k) {
+    const int at = static_cast<int>(when(rng) * kRate);
+    for (int d = -1; d <= 1 && at + d < static_cast<int>(a.size()); ++d) {
+      if (at + d >= 0) a[at + d] = d == 0 ? 0.9f : 0.5f;
+    }
+  }
+  EXPECT_LT(LearnedBeats::Decode(a, kRate).confidence, BeatTracker::kMinConfidence);
   // Faint peaks of a pulse buried in the mix: beats, but not sure ones.
   const BeatTrack faint = LearnedBeats::Decode(Activation(120.0, 30.0, 0.5, 30.0, 0.15f), kRate);
   const BeatTrack clear = LearnedBeats::Decode(Activation(120.0, 30.0, 0.5, 30.0), kRate);

@@ -12,23 +12,24 @@ void Usage(std::FILE* to) {
                "usage: tovo-beats FILE...\n"
                "Prints the beat times of each music file in seconds, one per line; with\n"
                "several files every line starts with \"FILE: \". A file whose name starts\n"
-               "with '-' goes after \"--\". --learned takes the beats from the learned\n"
-               "beat activation instead of the onsets.\n");
+               "with '-' goes after \"--\". --learned takes the beats from the learned beat\n"
+               "activation (as the game does), --onsets from the onsets alone.\n");
 }
 
 }  // namespace
 
 int RunBeats(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   std::vector<std::string> files;
-  bool options = true, learned = false;
+  bool options = true;
+  bool learned = tovo::BeatTracker::learned;
   for (const std::string& arg : args) {
     if (options && arg == "--") {
       options = false;
     } else if (options && (arg == "-h" || arg == "--help")) {
       Usage(out);
       return 0;
-    } else if (options && arg == "--learned") {
-      learned = true;
+    } else if (options && (arg == "--learned" || arg == "--onsets")) {
+      learned = arg == "--learned";
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       std::fprintf(err, "tovo-beats: unknown option %s\n", arg.c_str());
       Usage(err);
@@ -41,7 +42,7 @@ int RunBeats(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     Usage(err);
     return 2;
   }
-  tovo::BeatTracker::learned = learned;
+  const bool wasLearned = tovo::BeatTracker::learned.exchange(learned);
   const bool named = files.size() > 1;
   int failures = 0;
   for (const std::string& file : files) {
@@ -60,6 +61,7 @@ int RunBeats(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     }
     std::fflush(out);
   }
+  tovo::BeatTracker::learned = wasLearned;
   return failures == 0 ? 0 : 1;
 }
 
