@@ -99,10 +99,10 @@ BeatTrack LearnedBeats::Decode(std::span<const float> activation, double frameRa
   return track;
 }
 
-std::optional<BeatTrack> LearnedBeats::Track(std::span<const float> mono, int frequency) {
+std::optional<BeatTrack> LearnedBeats::Track(std::span<const float> mono, int frequency, int threads) {
   const BeatActivation* net = BeatActivation::Shipped();
   if (!net) return std::nullopt;
-  const LogMelFrames frames = LogMelFrames::Compute(mono, frequency);
+  const LogMelFrames frames = LogMelFrames::Compute(mono, frequency, threads);
   const std::vector<float> activation = net->Compute(frames);
   return Decode(activation, frames.frameRate);
 }

@@ -20,8 +20,8 @@ class LearnedBeats {
   static constexpr double kWeakActivation = 0.4;
 
   // Nothing when the game has no usable network; an empty track for a song too short or
-  // too quiet for a pulse.
-  static std::optional<BeatTrack> Track(std::span<const float> mono, int frequency);
+  // too quiet for a pulse. `threads` share the spectra; the beats are the same whatever it is.
+  static std::optional<BeatTrack> Track(std::span<const float> mono, int frequency, int threads = 1);
 
   // The beats through an activation of `frameRate` values a second.
   static BeatTrack Decode(std::span<const float> activation, double frameRate);

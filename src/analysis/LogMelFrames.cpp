@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <thread>
 
 #include "data/RealFft.h"
 
@@ -55,7 +56,7 @@ std::vector<Band> MelBands(int fftSize, int frequency) {
 
 }  // namespace
 
-LogMelFrames LogMelFrames::Compute(std::span<const float> mono, int frequency) {
+LogMelFrames LogMelFrames::Compute(std::span<const float> mono, int frequency, int threads) {
   LogMelFrames out;
   if (frequency < 1000) return out;
   out.hop = std::max(1, static_cast<int>(std::lround(frequency / kFrameRate)));
@@ -76,26 +77,37 @@ LogMelFrames LogMelFrames::Compute(std::span<const float> mono, int frequency) {
   }
   const float scale = static_cast<float>(2.0 / windowSum);
 
-  std::vector<float> frame(size), magnitude(size / 2 + 1);
-  std::vector<std::complex<float>> spectrum(size / 2 + 1), scratch(size / 2);
   out.values.assign(static_cast<size_t>(out.frames) * kBands, 0.0f);
   const int64_t count = static_cast<int64_t>(mono.size());
-  for (int t = 0; t < out.frames; ++t) {
-    const int64_t start = static_cast<int64_t>(t) * out.hop - size / 2;
-    for (int i = 0; i < size; ++i) {
-      const int64_t at = start + i;
-      frame[i] = at >= 0 && at < count ? mono[at] * window[i] : 0.0f;
+  // Each thread takes its own run of frames, with buffers of its own.
+  auto run = [&](int from, int to) {
+    std::vector<float> frame(size), magnitude(size / 2 + 1);
+    std::vector<std::complex<float>> spectrum(size / 2 + 1), scratch(size / 2);
+    for (int t = from; t < to; ++t) {
+      const int64_t start = static_cast<int64_t>(t) * out.hop - size / 2;
+      for (int i = 0; i < size; ++i) {
+        const int64_t at = start + i;
+        frame[i] = at >= 0 && at < count ? mono[at] * window[i] : 0.0f;
+      }
+      fft.Forward(frame, spectrum, scratch);
+      for (size_t k = 0; k < magnitude.size(); ++k) magnitude[k] = std::abs(spectrum[k]) * scale;
+      float* row = out.values.data() + static_cast<size_t>(t) * kBands;
+      for (int b = 0; b < kBands; ++b) {
+        const Band& band = bands[b];
+        float sum = 0.0f;
+        for (size_t k = 0; k < band.weights.size(); ++k) sum += band.weights[k] * magnitude[band.first + k];
+        row[b] = std::log1p(static_cast<float>(kLevelScale) * sum);
+      }
     }
-    fft.Forward(frame, spectrum, scratch);
-    for (size_t k = 0; k < magnitude.size(); ++k) magnitude[k] = std::abs(spectrum[k]) * scale;
-    float* row = out.values.data() + static_cast<size_t>(t) * kBands;
-    for (int b = 0; b < kBands; ++b) {
-      const Band& band = bands[b];
-      float sum = 0.0f;
-      for (size_t k = 0; k < band.weights.size(); ++k) sum += band.weights[k] * magnitude[band.first + k];
-      row[b] = std::log1p(static_cast<float>(kLevelScale) * sum);
-    }
+  };
+  const int parts = std::clamp(threads, 1, std::max(1, out.frames / 500));
+  std::vector<std::thread> helpers;
+  for (int p = 1; p < parts; ++p) {
+    helpers.emplace_back(run, static_cast<int>(static_cast<int64_t>(out.frames) * p / parts),
+                         static_cast<int>(static_cast<int64_t>(out.frames) * (p + 1) / parts));
   }
+  run(0, static_cast<int>(out.frames / parts));
+  for (std::thread& h : helpers) h.join();
   return out;
 }
 

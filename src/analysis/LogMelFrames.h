@@ -19,8 +19,9 @@ struct LogMelFrames {
   int hop = 0;               // samples per frame
   double frameRate = 0.0;    // frames per second of this signal (hop rounded to a sample)
 
-  // Frame t is centred on sample t * hop; the signal is silent outside its ends.
-  static LogMelFrames Compute(std::span<const float> mono, int frequency);
+  // Frame t is centred on sample t * hop; the signal is silent outside its ends. The
+  // frames are the same to the last bit whatever `threads` is (0 or 1: this thread only).
+  static LogMelFrames Compute(std::span<const float> mono, int frequency, int threads = 1);
 };
 
 }  // namespace tovo

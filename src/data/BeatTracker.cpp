@@ -258,7 +258,7 @@ BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, i
   if (channels < 1 || frequency < 1000) return track;
   const MonoMix mono = MonoMix::Mix(interleaved, channels, frequency);
   if (learned) {
-    if (std::optional<BeatTrack> found = LearnedBeats::Track(mono.samples, mono.frequency)) return *found;
+    if (std::optional<BeatTrack> found = LearnedBeats::Track(mono.samples, mono.frequency, Threads())) return *found;
   }
 
   const OnsetEnvelope env = OnsetEnvelope::Compute(mono.samples, mono.frequency, Threads());

@@ -85,3 +85,19 @@ TEST(LogMelFramesTest, SilenceAndEmptyInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Songs are analysed on several threads; a song must not play on other beats for it.
+TEST(LogMelFramesTest, TheFramesAreTheSameWhateverTheThreadCount) {
+  std::vector<float> s = Sine(330.0, 22050, 12.0, 0.3f);
+  for (size_t i = 0; i < s.size(); i += 5000) s[i] += 0.5f;
+  const LogMelFrames one = LogMelFrames::Compute(s, 22050, 1);
+  for (const int threads : {0, 3, 8}) {
+    const LogMelFrames many = LogMelFrames::Compute(s, 22050, threads);
+    EXPECT_EQ(many.frames, one.frames) << threads;
+    EXPECT_EQ(many.values, one.values) << threads;
+  }
+}
+
+}  // namespace

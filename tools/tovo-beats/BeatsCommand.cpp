@@ -13,7 +13,7 @@ void Usage(std::FILE* to) {
                "Prints the beat times of each music file in seconds, one per line; with\n"
                "several files every line starts with \"FILE: \". A file whose name starts\n"
                "with '-' goes after \"--\". --learned takes the beats from the learned beat\n"
-               "activation (as the game does), --onsets from the onsets alone.\n");
+               "activation, --onsets from the onsets alone (the game's path today).\n");
 }
 
 }  // namespace
