@@ -150,6 +150,18 @@ def stretch(x, beats, factor):
     return (x[i] * (1 - w) + x[i + 1] * w).astype(np.float32), beats / factor
 
 
+def shift_bands(x, shift):
+    """The frames a band or two higher (shift > 0) or lower, the edge band repeated."""
+    if shift == 0:
+        return x
+    out = np.roll(x, shift, axis=1)
+    if shift > 0:
+        out[:, :shift] = out[:, shift:shift + 1]
+    else:
+        out[:, shift:] = out[:, shift - 1:shift]
+    return out
+
+
 def target(n, beats):
     y = np.zeros(n, np.float32)
     for b in beats:
@@ -222,12 +234,7 @@ def main():
         xs, ys = [], []
         for _ in range(batch):
             x, y = crop(*pool[int(rng.integers(len(pool)))])
-            shift = int(rng.integers(-2, 3))  # pitch: a band or two up or down
-            if shift:
-                x = np.roll(x, shift, axis=1)
-                x[:, :shift] = x[:, shift:shift + 1] if shift > 0 else x[:, :shift]
-                if shift < 0:
-                    x[:, shift:] = x[:, shift - 1:shift]
+            x = shift_bands(x, int(rng.integers(-2, 3)))  # pitch: a band or two up or down
             x = np.maximum(0.0, x + float(rng.normal(0, 0.3)))  # level
             xs.append(x.T)
             ys.append(y)
