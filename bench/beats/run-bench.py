@@ -210,6 +210,10 @@ def bench_time(args):
     cmds = {"tovo-beats --onsets": [args.tovo_beats, "--onsets", song],
             "tovo-beats --learned": [args.tovo_beats, "--learned", song],
             "aubio beat": ["aubio", "beat", song]}
+    madmom = os.path.join(args.peers, "madmom")
+    if os.path.isdir(madmom):
+        cmds["madmom DBNBeatTracker"] = ["env", f"PYTHONPATH={madmom}", sys.executable,
+                                         os.path.join(madmom, "bin", "DBNBeatTracker"), "single", song]
     runs = {tool: [] for tool in cmds}
     cpu = {tool: [] for tool in cmds}
     for _ in range(args.timing_runs):
