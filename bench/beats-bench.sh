@@ -6,7 +6,7 @@
 # multi-feature rhythm extractor on every song; prints F-measure (70 ms), CMLt and AMLt
 # per kind with mir_eval, the tools' agreement on the demo songs (and on the music of
 # Debian's supertux-data when it is installed), and the whole-process time of tovo-beats
-# against `aubio beat` on the long song. Then the same table for a second set, the band
+# (onsets and learned) and madmom against `aubio beat` on the long song. Then the same table for a second set, the band
 # set (bench/beats/make-band-set.py: the same eleven kinds played by a synthesised band in
 # many styles, written apart from the first set; the tracker's later changes were checked
 # on it as well), also synthesised once.

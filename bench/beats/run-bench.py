@@ -11,8 +11,8 @@ mir_eval does). Prints one table per kind of song and the mean, headed by --titl
 --real, the songs of that folder (no true beats) are tracked by every tool and each pair of
 tools is scored against each other; with --catalog, the songs of that catalog found there
 are also scored against their own beat ticks. With --timing-runs, the whole-process time of
-tovo-beats and `aubio beat` on DIR/long.wav is measured, alternating, and the medians
-compared.
+tovo-beats (both paths), `aubio beat` and madmom (when built) on DIR/long.wav is measured,
+alternating, and the medians compared with aubio's.
 """
 
 import argparse
