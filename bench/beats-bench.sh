@@ -6,12 +6,19 @@
 # multi-feature rhythm extractor on every song; prints F-measure (70 ms), CMLt and AMLt
 # per kind with mir_eval, the tools' agreement on the demo songs (and on the music of
 # Debian's supertux-data when it is installed), and the whole-process time of tovo-beats
-# against `aubio beat` on the long song. Then the same table for a second set, the band
+# (onsets and learned) and madmom against `aubio beat` on the long song. Then the same table for a second set, the band
 # set (bench/beats/make-band-set.py: the same eleven kinds played by a synthesised band in
 # many styles, written apart from the first set; the tracker's later changes were checked
 # on it as well), also synthesised once.
-# Needs python3-mir-eval, python3-scipy, aubio-tools, nodejs/npm and ffmpeg; essentia.js
-# 0.1.3 is installed from npm into build/bench-peers on the first run.
+# A third set is composed as MIDI and rendered with fluidsynth (bench/beats/make-midi-set.py,
+# on a seed the learned beat activation never trained on). Every table scores tovo-beats
+# with its onsets and with --learned, aubio, essentia.js and madmom (its RNN beat activation
+# and DBN, with its own models), all in one run.
+# Needs python3-mir-eval, python3-scipy, aubio-tools, nodejs/npm, ffmpeg, fluidsynth and
+# fluid-soundfont-gm; essentia.js 0.1.3 is installed from npm into build/bench-peers on the
+# first run. madmom is built there from its public source (with its models) on the first run,
+# from MADMOM_SRC (a checkout with its models folder filled) or else cloned from GitHub; it
+# needs cython3, python3-mido and python3-packaging, and is used for this bench only.
 # BEATS_JOBS=N runs N tools at once (default 4); BEATS_TIMING_RUNS=N (default 9).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +29,8 @@ python=/usr/bin/python3   # Debian's, which has mir_eval
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVO_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target tovo-beats tovo-songgen -j 6 >/dev/null
+command -v fluidsynth >/dev/null && [ -f /usr/share/sounds/sf2/FluidR3_GM.sf2 ] ||
+  { echo "beats-bench: fluidsynth is missing (apt-get install fluidsynth fluid-soundfont-gm)" >&2; exit 1; }
 
 command -v aubio >/dev/null || { echo "beats-bench: aubio is missing (apt-get install aubio-tools)" >&2; exit 1; }
 "$python" -c "import mir_eval, scipy" 2>/dev/null ||
@@ -29,6 +38,19 @@ command -v aubio >/dev/null || { echo "beats-bench: aubio is missing (apt-get in
 if [ ! -d "$peers/node_modules/essentia.js" ]; then
   mkdir -p "$peers"
   (cd "$peers" && npm install --no-audit --no-fund --silent essentia.js@0.1.3 >/dev/null)
+fi
+
+if [ ! -f "$peers/madmom/madmom.egg-info/PKG-INFO" ]; then
+  rm -rf "$peers/madmom"
+  if [ -n "${MADMOM_SRC:-}" ]; then
+    cp -r "$MADMOM_SRC" "$peers/madmom"
+  else
+    git clone -q --recursive https://github.com/CPJKU/madmom "$peers/madmom"
+  fi
+  # No registry here: the build needs nothing beyond Debian's cython3 and numpy.
+  sed -i "s/setup_requires=\['pytest-runner'\],/setup_requires=[],/" "$peers/madmom/setup.py"
+  (cd "$peers/madmom" && "$python" setup.py build_ext --inplace >/dev/null 2>&1 && "$python" setup.py egg_info >/dev/null 2>&1) ||
+    { echo "beats-bench: madmom did not build (apt-get install cython3 python3-mido python3-packaging)" >&2; exit 1; }
 fi
 
 mkdir -p "$out"
@@ -56,6 +78,11 @@ if [ ! -f "$out/band-set/set.tsv" ]; then
   "$python" bench/beats/make-band-set.py "$out/band-set" --per-kind 8 --seconds 30 >/dev/null
 fi
 
+if [ ! -f "$out/midi-set/set.tsv" ]; then
+  echo "rendering the MIDI set into $out/midi-set ..."
+  "$python" bench/beats/make-midi-set.py "$out/midi-set" --songs 4 --seconds 30 >/dev/null
+fi
+
 "$python" bench/beats/run-bench.py --set "$out/set" --out "$out/results" \
   --tovo-beats "$build/tools/tovo-beats" --peers "$peers" --jobs "${BEATS_JOBS:-4}" \
   --real "$real" --catalog "$out/demo/dravel.json" --timing-runs "${BEATS_TIMING_RUNS:-9}"
@@ -63,3 +90,7 @@ fi
 "$python" bench/beats/run-bench.py --set "$out/band-set" --out "$out/band-results" \
   --tovo-beats "$build/tools/tovo-beats" --peers "$peers" --jobs "${BEATS_JOBS:-4}" \
   --title "Band set (a second generator, written apart from the first)"
+
+"$python" bench/beats/run-bench.py --set "$out/midi-set" --out "$out/midi-results" \
+  --tovo-beats "$build/tools/tovo-beats" --peers "$peers" --jobs "${BEATS_JOBS:-4}" \
+  --title "MIDI set (composed, rendered with fluidsynth; never trained on)"

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Scores tovo-beats against aubio and essentia.js on a set of songs with known beats.
+"""Scores tovo-beats (the learned beats, as the game plays them, and the onsets alone) against
+aubio, essentia.js and madmom on a set of songs with known beats.
 
 run-bench.py --set DIR --out DIR --tovo-beats EXE --peers DIR [--jobs N] [--only TOOLS]
              [--title TEXT] [--real DIR [--catalog FILE]] [--timing-runs N]
@@ -10,8 +11,8 @@ mir_eval does). Prints one table per kind of song and the mean, headed by --titl
 --real, the songs of that folder (no true beats) are tracked by every tool and each pair of
 tools is scored against each other; with --catalog, the songs of that catalog found there
 are also scored against their own beat ticks. With --timing-runs, the whole-process time of
-tovo-beats and `aubio beat` on DIR/long.wav is measured, alternating, and the medians
-compared.
+tovo-beats (both paths), `aubio beat` and madmom (when built) on DIR/long.wav is measured,
+alternating, and the medians compared with aubio's.
 """
 
 import argparse
@@ -30,7 +31,7 @@ import numpy as np
 import mir_eval
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOOLS = ["tovo", "aubio", "essentia"]
+TOOLS = ["tovo", "learned", "aubio", "essentia", "madmom"]
 
 
 def read_beats(path):
@@ -52,8 +53,14 @@ def as_essentia_input(wav_path, raw_path):
 
 
 def run_tool(tool, wav, out_txt, args):
-    if tool == "tovo":
-        r = subprocess.run([args.tovo_beats, wav], capture_output=True, text=True)
+    if tool in ("tovo", "learned"):
+        path = ["--learned"] if tool == "learned" else ["--onsets"]
+        r = subprocess.run([args.tovo_beats] + path + [wav], capture_output=True, text=True)
+        text = r.stdout
+    elif tool == "madmom":
+        home = os.path.join(args.peers, "madmom")
+        r = subprocess.run([sys.executable, os.path.join(home, "bin", "DBNBeatTracker"), "single", wav],
+                           capture_output=True, text=True, env=dict(os.environ, PYTHONPATH=home, OMP_NUM_THREADS="1"))
         text = r.stdout
     elif tool == "aubio":
         r = subprocess.run(["aubio", "beat", wav], capture_output=True, text=True)
@@ -131,10 +138,14 @@ def bench_set(args, tools):
         m = np.mean(np.array(means[tool]), axis=0)
         line += f"{m[0]:>11.3f}{m[1]:>7.3f}{m[2]:>7.3f}"
     print(line)
-    if "tovo" in tools:
-        behind = [k for i, k in enumerate(kinds)
-                  if any(means[t][i][0] > means["tovo"][i][0] + 1e-9 for t in tools if t != "tovo")]
-        print("kinds where a peer is ahead on F:", ", ".join(behind) if behind else "none")
+    ours = [t for t in ("learned", "tovo") if t in tools]
+    if ours:
+        game = ours[0]  # the game's own path: the learned beats, else the onsets
+        peers = [t for t in tools if t not in ("learned", "tovo")]
+        behind = [f"{k} ({max(peers, key=lambda t: means[t][i][0])} +"
+                  f"{max(means[t][i][0] for t in peers) - means[game][i][0]:.3f})"
+                  for i, k in enumerate(kinds) if peers and any(means[t][i][0] > means[game][i][0] + 1e-9 for t in peers)]
+        print(f"kinds where a peer is ahead of {game} on F:", ", ".join(behind) if behind else "none")
     print(f"(per-song F in {detail})")
 
 
@@ -196,24 +207,30 @@ def bench_time(args):
     with wave.open(song) as w:
         length = w.getnframes() / w.getframerate()
         shape = f"{w.getnchannels()} channels, {w.getframerate()} Hz"
-    runs = {"tovo": [], "aubio": []}
-    cpu = {"tovo": [], "aubio": []}
-    cmds = {"tovo": [args.tovo_beats, song], "aubio": ["aubio", "beat", song]}
+    cmds = {"tovo-beats --onsets": [args.tovo_beats, "--onsets", song],
+            "tovo-beats --learned": [args.tovo_beats, "--learned", song],
+            "aubio beat": ["aubio", "beat", song]}
+    madmom = os.path.join(args.peers, "madmom")
+    if os.path.isdir(madmom):
+        cmds["madmom DBNBeatTracker"] = ["env", f"PYTHONPATH={madmom}", sys.executable,
+                                         os.path.join(madmom, "bin", "DBNBeatTracker"), "single", song]
+    runs = {tool: [] for tool in cmds}
+    cpu = {tool: [] for tool in cmds}
     for _ in range(args.timing_runs):
-        for tool in ("tovo", "aubio"):
+        for tool, cmd in cmds.items():
             before = resource.getrusage(resource.RUSAGE_CHILDREN)
             t0 = time.perf_counter()
-            subprocess.run(cmds[tool], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           check=True)
+            subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
             runs[tool].append(time.perf_counter() - t0)
             after = resource.getrusage(resource.RUSAGE_CHILDREN)
             cpu[tool].append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
-    mt, ma = statistics.median(runs["tovo"]), statistics.median(runs["aubio"])
-    ct, ca = statistics.median(cpu["tovo"]), statistics.median(cpu["aubio"])
+    ref = "aubio beat"
     print(f"\nWhole-process time on a {length:.0f} s song ({shape}), median of "
-          f"{args.timing_runs} alternating runs:")
-    print(f"  wall: tovo-beats {mt:.3f} s   aubio beat {ma:.3f} s   ratio {mt / ma:.3f}")
-    print(f"  cpu:  tovo-beats {ct:.3f} s   aubio beat {ca:.3f} s   ratio {ct / ca:.3f}")
+          f"{args.timing_runs} alternating runs, against {ref}:")
+    for what, table in (("wall", runs), ("cpu", cpu)):
+        base = statistics.median(table[ref])
+        print(f"  {what:<5}" + "   ".join(f"{tool} {statistics.median(v):.3f} s ({statistics.median(v) / base:.2f}x)"
+                                      for tool, v in table.items()))
 
 
 def main():

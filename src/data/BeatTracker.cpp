@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "analysis/LearnedBeats.h"
 #include "data/BeatDecoder.h"
 #include "data/MonoMix.h"
 #include "data/MonoMixStream.h"
@@ -251,6 +252,7 @@ bool BassMarksBarsOfFour(const OnsetEnvelope& env, const std::vector<int>& bass,
 }  // namespace
 
 std::atomic<int> BeatTracker::threadCount{0};
+std::atomic<bool> BeatTracker::learned{false};
 
 namespace {
 // The beats an onset envelope holds.
@@ -264,6 +266,9 @@ BeatTrack BeatTracker::Track(const engine::AudioClip& clip) {
 BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, int frequency) {
   if (channels < 1 || frequency < 1000) return {};
   const MonoMix mono = MonoMix::Mix(interleaved, channels, frequency);
+  if (learned) {
+    if (std::optional<BeatTrack> found = LearnedBeats::Track(mono.samples, mono.frequency, Threads())) return *found;
+  }
   return TrackEnvelope(OnsetEnvelope::Compute(mono.samples, mono.frequency, Threads()));
 }
 
@@ -272,6 +277,18 @@ BeatTrack BeatTracker::Track(engine::AudioStreamDecoder& decoder) {
   if (channels < 1 || decoder.frequency() < 1000) return {};
   MonoMixStream mixer(channels, decoder.frequency());
   const int64_t expected = decoder.frames() * mixer.frequency() / decoder.frequency() + 1;
+  if (learned) {
+    // The learned activation reads the whole mix at once: the song is mixed down in full
+    // first (about 5 MB a minute), which only this opt-in path pays for.
+    std::vector<float> whole;
+    whole.reserve(static_cast<size_t>(std::max<int64_t>(expected, 0)));
+    std::vector<float> chunk(static_cast<size_t>(16384) * channels);
+    for (int64_t got; (got = decoder.Read(chunk.data(), 16384)) > 0;) {
+      mixer.Feed(std::span<const float>(chunk.data(), static_cast<size_t>(got) * channels), whole);
+    }
+    if (std::optional<BeatTrack> found = LearnedBeats::Track(whole, mixer.frequency(), Threads())) return *found;
+    return TrackEnvelope(OnsetEnvelope::Compute(whole, mixer.frequency(), Threads()));
+  }
   OnsetEnvelope::Builder builder(mixer.frequency(), Threads(), expected);
   constexpr int64_t kChunkFrames = 16384;
   std::vector<float> mono;

@@ -34,6 +34,10 @@ class BeatTracker {
   // last bit whatever the count.
   static std::atomic<int> threadCount;
 
+  // Whether the beats come from the learned beat activation (when the game has a usable
+  // network) rather than from the onsets.
+  static std::atomic<bool> learned;
+
   // Thread-safe and deterministic; any rate and channel count (mixed to mono first).
   static BeatTrack Track(const engine::AudioClip& clip);
   static BeatTrack Track(std::span<const float> interleaved, int channels, int frequency);

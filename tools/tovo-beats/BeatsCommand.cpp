@@ -12,7 +12,8 @@ void Usage(std::FILE* to) {
                "usage: tovo-beats FILE...\n"
                "Prints the beat times of each music file in seconds, one per line; with\n"
                "several files every line starts with \"FILE: \". A file whose name starts\n"
-               "with '-' goes after \"--\".\n");
+               "with '-' goes after \"--\". --learned takes the beats from the learned beat\n"
+               "activation, --onsets from the onsets alone (the game's path today).\n");
 }
 
 }  // namespace
@@ -20,12 +21,15 @@ void Usage(std::FILE* to) {
 int RunBeats(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   std::vector<std::string> files;
   bool options = true;
+  bool learned = tovo::BeatTracker::learned;
   for (const std::string& arg : args) {
     if (options && arg == "--") {
       options = false;
     } else if (options && (arg == "-h" || arg == "--help")) {
       Usage(out);
       return 0;
+    } else if (options && (arg == "--learned" || arg == "--onsets")) {
+      learned = arg == "--learned";
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       std::fprintf(err, "tovo-beats: unknown option %s\n", arg.c_str());
       Usage(err);
@@ -38,6 +42,7 @@ int RunBeats(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     Usage(err);
     return 2;
   }
+  const bool wasLearned = tovo::BeatTracker::learned.exchange(learned);
   const bool named = files.size() > 1;
   int failures = 0;
   for (const std::string& file : files) {
@@ -57,6 +62,7 @@ int RunBeats(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
     }
     std::fflush(out);
   }
+  tovo::BeatTracker::learned = wasLearned;
   return failures == 0 ? 0 : 1;
 }
 
