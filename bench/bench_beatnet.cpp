@@ -10,7 +10,7 @@
 
 #include "analysis/BeatActivation.h"
 #include "analysis/LogMelFrames.h"
-#include "data/OnsetEnvelope.h"
+#include "analysis/OnsetEnvelope.h"
 
 namespace {
 

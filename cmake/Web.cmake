@@ -30,7 +30,7 @@ set(web_excluded
 list(TRANSFORM web_excluded PREPEND ${CMAKE_SOURCE_DIR}/)
 
 set(web_srcs)
-foreach(d src/platform src/data src/gameplay src/ui src/rewards src/native)
+foreach(d src/platform src/analysis src/data src/gameplay src/ui src/rewards src/native)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp)
   list(APPEND web_srcs ${found})
 endforeach()

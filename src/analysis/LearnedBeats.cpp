@@ -5,8 +5,8 @@
 
 #include "analysis/BeatActivation.h"
 #include "analysis/LogMelFrames.h"
-#include "data/BeatDecoder.h"
-#include "data/TempoPrior.h"
+#include "analysis/BeatDecoder.h"
+#include "analysis/TempoPrior.h"
 
 namespace tovo {
 

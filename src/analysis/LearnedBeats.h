@@ -3,7 +3,7 @@
 #include <optional>
 #include <span>
 
-#include "data/BeatTracker.h"
+#include "analysis/BeatTracker.h"
 
 namespace tovo {
 

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <thread>
 
-#include "data/RealFft.h"
+#include "analysis/RealFft.h"
 
 namespace tovo {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "data/BeatTracker.h"
+#include "analysis/BeatTracker.h"
 
 namespace tovo {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "data/BeatTracker.h"
+#include "analysis/BeatTracker.h"
 #include "platform/engine/Behaviour.h"
 
 namespace engine {

@@ -13,7 +13,7 @@
 #include "data/CatalogMerge.h"
 #include "data/DataHelper.h"
 #include "data/BeatTicks.h"
-#include "data/BeatTracker.h"
+#include "analysis/BeatTracker.h"
 #include "data/DateTime.h"
 #include "data/GameSetting.h"
 #include "data/BundledContent.h"

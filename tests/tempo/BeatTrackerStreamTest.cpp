@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "support/FloatWav.h"
-#include "data/BeatTracker.h"
-#include "data/MonoMix.h"
-#include "data/MonoMixStream.h"
-#include "data/OnsetEnvelope.h"
+#include "analysis/BeatTracker.h"
+#include "analysis/MonoMix.h"
+#include "analysis/MonoMixStream.h"
+#include "analysis/OnsetEnvelope.h"
 
 namespace {
 

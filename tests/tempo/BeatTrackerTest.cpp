@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/BeatTracker.h"
+#include "analysis/BeatTracker.h"
 
 namespace {
 

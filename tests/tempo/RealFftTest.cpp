@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "data/RealFft.h"
+#include "analysis/RealFft.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "BeatsCommand.h"
 
-#include "data/BeatTracker.h"
+#include "analysis/BeatTracker.h"
 #include "platform/audio/AudioDecoder.h"
 
 namespace beats {

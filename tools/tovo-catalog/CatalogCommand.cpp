@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "data/BeatTicks.h"
-#include "data/BeatTracker.h"
+#include "analysis/BeatTracker.h"
 #include "data/CatalogAuthor.h"
 #include "data/CatalogCheck.h"
 #include "platform/audio/AudioDecoder.h"

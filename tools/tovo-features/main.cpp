@@ -8,7 +8,7 @@
 
 #include "analysis/BeatActivation.h"
 #include "analysis/LogMelFrames.h"
-#include "data/MonoMix.h"
+#include "analysis/MonoMix.h"
 #include "platform/audio/AudioDecoder.h"
 #include "platform/engine/Log.h"
 

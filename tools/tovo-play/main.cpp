@@ -24,7 +24,7 @@
 #include "data/GameSetting.h"
 #include "data/SongData.h"
 #include "data/BeatTicks.h"
-#include "data/BeatTracker.h"
+#include "analysis/BeatTracker.h"
 #include "data/DataHelper.h"
 #include "data/TempoScanner.h"
 #include "gameplay/GameCore.h"

@@ -11,7 +11,7 @@
 #include "OggVorbisEncoder.h"
 #include "SongRenderer.h"
 #include "data/BeatTicks.h"
-#include "data/BeatTracker.h"
+#include "analysis/BeatTracker.h"
 #include "data/CatalogAuthor.h"
 #include "data/CatalogDocument.h"
 #include "data/DemoSongs.h"

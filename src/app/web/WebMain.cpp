@@ -15,7 +15,7 @@
 #include "app/RunDirector.h"
 #include "app/WindowKeys.h"
 #include "platform/web/WebProfileSync.h"
-#include "data/BeatTracker.h"
+#include "analysis/BeatTracker.h"
 #include "data/TempoScanner.h"
 #include "gameplay/GameCore.h"
 #include "gameplay/SpriteManager.h"

@@ -1,4 +1,4 @@
-#include "data/TempoPrior.h"
+#include "analysis/TempoPrior.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "data/MonoMixStream.h"
+#include "analysis/MonoMixStream.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "data/OnsetEnvelope.h"
+#include "analysis/OnsetEnvelope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <numbers>
 #include <thread>
 
-#include "data/RealFft.h"
+#include "analysis/RealFft.h"
 
 namespace tovo {
 

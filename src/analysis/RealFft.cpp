@@ -1,4 +1,4 @@
-#include "data/RealFft.h"
+#include "analysis/RealFft.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "data/MonoMix.h"
+#include "analysis/MonoMix.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "data/TempoPrior.h"
+#include "analysis/TempoPrior.h"
 
 namespace tovo {
 

@@ -1,4 +1,4 @@
-#include "data/BeatTracker.h"
+#include "analysis/BeatTracker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "analysis/LearnedBeats.h"
-#include "data/BeatDecoder.h"
-#include "data/MonoMix.h"
-#include "data/MonoMixStream.h"
-#include "data/OnsetEnvelope.h"
-#include "data/TempoPrior.h"
+#include "analysis/BeatDecoder.h"
+#include "analysis/MonoMix.h"
+#include "analysis/MonoMixStream.h"
+#include "analysis/OnsetEnvelope.h"
+#include "analysis/TempoPrior.h"
 #include "platform/audio/AudioStreamDecoder.h"
 
 namespace tovo {

@@ -1,4 +1,4 @@
-#include "data/BeatDecoder.h"
+#include "analysis/BeatDecoder.h"
 
 #include <algorithm>
 #include <cmath>
