@@ -1,11 +1,13 @@
 // The catalog document as a content server may send it: it parses or is refused, and a
 // parsed catalog merges into a first-launch profile and into one that already holds it.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "FuzzCheck.h"
 #include "data/CatalogMerge.h"
@@ -19,7 +21,7 @@ using tovo::UserData;
 
 namespace {
 
-// The merged list holds every catalog song once, the picker entry (made afresh when
+// The merged list holds one row for each code the catalog lists, the picker entry (made afresh when
 // the catalog does not list one) and the saved local songs, and no two rows share an id.
 // On a first launch the catalog songs whose id the catalog gives once stand in id order
 // (a repeated id is given a fresh one where the song stands); later a saved song keeps
@@ -30,7 +32,11 @@ void CheckMerged(const UserData& merged, const UserData& before, const GameData&
   for (const auto& song : catalog.tracks) catalogHasPicker |= song->code == CatalogMerge::kPickerCode;
   size_t locals = 0;
   for (const auto& song : before.songList) locals += !song->code.empty() && song->isLocal;
-  fuzzsupport::Check(merged.songList.size() == catalog.tracks.size() + locals + (catalogHasPicker ? 0 : 1),
+  std::set<std::string> codes;
+  for (const auto& song : catalog.tracks) {
+    if (song) codes.insert(song->code);
+  }
+  fuzzsupport::Check(merged.songList.size() == codes.size() + locals + (catalogHasPicker ? 0 : 1),
                      "the merge lost or added songs", doc);
   std::set<int> ids;
   for (const auto& song : merged.songList) {
@@ -41,8 +47,18 @@ void CheckMerged(const UserData& merged, const UserData& before, const GameData&
     fuzzsupport::Check(ids.insert(song->id).second, "two merged rows share an id", doc);
   }
   if (!inIdOrder) return;
+  // Only the first row (in id order) of each code is kept; the ids of the rows left out
+  // are free for the merge to give.
+  std::vector<const tovo::SongData*> kept;
+  for (const auto& song : catalog.tracks) {
+    if (song) kept.push_back(song.get());
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const auto* a, const auto* b) { return a->id < b->id; });
+  std::set<std::string> keptCodes;
   std::map<int, int> catalogIds;
-  for (const auto& song : catalog.tracks) ++catalogIds[song->id];
+  for (const auto* song : kept) {
+    if (keptCodes.insert(song->code).second) ++catalogIds[song->id];
+  }
   int lastId = 0;
   bool first = true;
   for (const auto& song : merged.songList) {

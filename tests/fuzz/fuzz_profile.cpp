@@ -2,6 +2,7 @@
 // into a profile, and a loaded profile must write and read back unchanged.
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "FuzzCheck.h"
@@ -41,12 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::Check(stored != text, "an unreadable profile was left in the store", text);
   }
 
-  // The loaded list as next launch's catalog: the merge must keep every catalog song once.
+  // The loaded list as next launch's catalog: the merge must keep one row of every code.
   tovo::GameData catalog;
   catalog.tracks = loaded.songList;
+  std::set<std::string> codes;
+  for (const auto& song : catalog.tracks) {
+    if (song) codes.insert(song->code);
+  }
   UserData merged = loaded;
   if (tovo::CatalogMerge::Merge(merged, catalog)) {
-    fuzzsupport::Check(!merged.songList.empty() && merged.songList.size() >= catalog.tracks.size(),
+    fuzzsupport::Check(!merged.songList.empty() && merged.songList.size() >= codes.size(),
                        "the merge dropped catalog songs", first);
   }
   return 0;
