@@ -178,8 +178,10 @@ const AudioCase kAudioCases[] = {
     {"Control", Fault::Serve, AudioCase::Song, UIState::PREPLAY, {}},
     {"ResetAtOnce", Fault::ResetAtOnce, AudioCase::Song, UIState::IDLE, {"UrlNotExit"}},
     {"ResetMidway", Fault::ResetMidway, AudioCase::Song, UIState::IDLE, {"UrlNotExit"}},
-    {"Stall", Fault::Stall, AudioCase::Song, UIState::IDLE, {"NoInternet"}},
-    {"StallMidway", Fault::StallMidway, AudioCase::Song, UIState::IDLE, {"NoInternet"}},
+    // A stalled body ends by the transfer's stall watch, or, on a machine so busy that the
+    // game's own clock runs ahead of it, by the loader's time-out: failed either way.
+    {"Stall", Fault::Stall, AudioCase::Song, UIState::IDLE, {"NoInternet", "TimeOut"}},
+    {"StallMidway", Fault::StallMidway, AudioCase::Song, UIState::IDLE, {"NoInternet", "TimeOut"}},
     {"Truncate", Fault::Truncate, AudioCase::Song, UIState::IDLE, {"UrlNotExit"}},
     {"LengthTooLong", Fault::LengthTooLong, AudioCase::Song, UIState::IDLE, {"UrlNotExit"}},
     {"LengthTooShort", Fault::LengthTooShort, AudioCase::Song, UIState::PREPLAY, {}},
