@@ -26,6 +26,7 @@ set(web_excluded
     src/platform/net/HttpWorker.cpp src/platform/net/Network.cpp
     src/platform/plugin/DesktopHelpers.cpp src/platform/plugin/DesktopPicker.cpp
     src/platform/plugin/DesktopUtils.cpp src/platform/plugin/PortalFileChooser.cpp
+    src/platform/render/FontLookup.cpp
     src/app/GameApp.cpp src/app/main.cpp)
 list(TRANSFORM web_excluded PREPEND ${CMAKE_SOURCE_DIR}/)
 

@@ -39,6 +39,7 @@
 #include "platform/store/PlayerPrefs.h"
 #include "platform/ui/UICanvas.h"
 #include "platform/web/WebHelpers.h"
+#include "platform/web/WebPicker.h"
 #include "ui/UIManager.h"
 
 namespace tovo {
@@ -118,7 +119,8 @@ int Start(AppOptions options) {
   engine::Log::SetFileLimit(size_t{2} << 20);
   engine::Log::OpenFile(logFile);
   engine::Log::Write("tovo starting in the browser; data folder " + engine::DataFolder::PersistentDataPath());
-  engine::DataFolder::RemoveLeftovers();
+  engine::DataFolder::RemoveLeftovers(
+      {engine::DataFolder::DownloadFolder(), engine::DataFolder::Get() / engine::WebPicker::kMusicFolder});
   engine::PlayerPrefs::Open(engine::DataFolder::Get());
   g.profile.Watch(engine::DataFolder::Get());
   engine::Network::SetForcedOffline(o.offline);

@@ -1,127 +1,19 @@
 #include "platform/render/FontSet.h"
 
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
-#include <strings.h>
 
 #include "platform/engine/Log.h"
+#include "platform/render/FontLookup.h"
 
 namespace engine {
 
 namespace {
 
 constexpr int kOpenSize = 32;
-
-struct FaceFile {
-  std::string path;
-  int index = 0;
-};
-
-bool FontconfigReady() {
-  static const bool ready = [] {
-    if (FcInit()) {
-      // What fontconfig loaded goes back at exit, so leak checks see only the game's own.
-      std::atexit([] { FcFini(); });
-      return true;
-    }
-    Log::Write("Fontconfig failed to start: only $TOVO_FONT can give the game a face");
-    return false;
-  }();
-  return ready;
-}
-
-std::string Text(FcPattern* p, const char* object, int n = 0) {
-  FcChar8* value = nullptr;
-  return FcPatternGetString(p, object, n, &value) == FcResultMatch && value ? reinterpret_cast<const char*>(value)
-                                                                           : std::string();
-}
-
-bool HasFamily(FcPattern* p, const char* family) {
-  for (int n = 0;; ++n) {
-    const std::string f = Text(p, FC_FAMILY, n);
-    if (f.empty()) return false;
-    if (strcasecmp(f.c_str(), family) == 0) return true;
-  }
-}
-
-// The face fontconfig matches to `name` ("Family:weight=bold"); with `family`, only a face
-// of that family counts.
-FaceFile Match(const char* name, const char* family) {
-  FaceFile out;
-  if (!FontconfigReady()) return out;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
-  if (!pattern) return out;
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  if (match && (!family || HasFamily(match, family))) {
-    out.path = Text(match, FC_FILE);
-    int index = 0;
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
-  }
-  if (match) FcPatternDestroy(match);
-  FcPatternDestroy(pattern);
-  return out;
-}
-
-struct Candidate {
-  const char* name;
-  const char* family;  // null: whatever fontconfig offers
-};
-
-FaceFile FirstMatch(std::initializer_list<Candidate> candidates) {
-  for (const Candidate& c : candidates) {
-    FaceFile f = Match(c.name, c.family);
-    if (!f.path.empty()) return f;
-  }
-  return {};
-}
-
-// Emoji ask for fontconfig's "emoji" family first, which names the colour face where one
-// is installed.
-bool IsEmoji(uint32_t cp) {
-  return (cp >= 0x1F000 && cp <= 0x1FAFF) || (cp >= 0x2600 && cp <= 0x27BF) || (cp >= 0x2B00 && cp <= 0x2BFF);
-}
-
-// Faces fontconfig ranks for `cp` (and weight), best first, with the first that has it.
-FaceFile SortFor(uint32_t cp, bool bold) {
-  FaceFile out;
-  if (!FontconfigReady()) return out;
-  FcPattern* pattern = FcPatternCreate();
-  FcCharSet* chars = FcCharSetCreate();
-  if (!pattern || !chars) {
-    if (pattern) FcPatternDestroy(pattern);
-    if (chars) FcCharSetDestroy(chars);
-    return out;
-  }
-  FcCharSetAddChar(chars, cp);
-  FcPatternAddCharSet(pattern, FC_CHARSET, chars);
-  if (IsEmoji(cp)) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("emoji"));
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_MEDIUM);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
-  for (int i = 0; sorted && i < sorted->nfont && out.path.empty(); ++i) {
-    FcPattern* face = sorted->fonts[i];
-    FcCharSet* has = nullptr;
-    if (FcPatternGetCharSet(face, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, cp)) continue;
-    out.path = Text(face, FC_FILE);
-    int index = 0;
-    if (FcPatternGetInteger(face, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
-  }
-  if (sorted) FcFontSetDestroy(sorted);
-  FcCharSetDestroy(chars);
-  FcPatternDestroy(pattern);
-  return out;
-}
 
 // The next character of UTF-8 text; a byte that starts no valid sequence reads as itself.
 uint32_t NextCodepoint(std::string_view s, size_t& i) {
@@ -160,7 +52,7 @@ TTF_Font* FontSet::Sized(Fallback& f, int pixelSize) {
 }
 
 int FontSet::Find(uint32_t cp, bool bold) {
-  const FaceFile file = SortFor(cp, bold);
+  const FontFile file = FallbackFontFile(cp, bold);
   if (file.path.empty()) return -1;
   for (size_t i = 0; i < fallbacks_.size(); ++i) {
     if (fallbacks_[i].path == file.path && fallbacks_[i].index == file.index) {
@@ -330,12 +222,8 @@ FontSet::FontSet() {
     }
   }
   if (!regular_) {
-    // Quicksand's lighter weights are thin on a dark road: Medium where it is installed
-    // (older releases name it a family of its own), else the family's nearest weight.
-    FaceFile regular = FirstMatch({{"Quicksand Medium", "Quicksand Medium"},
-                                   {"Quicksand:weight=medium", "Quicksand"},
-                                   {"sans-serif:weight=medium", nullptr}});
-    FaceFile bold = FirstMatch({{"Quicksand:weight=bold", "Quicksand"}, {"sans-serif:weight=bold", nullptr}});
+    const FontFile regular = GameFontFile(false);
+    const FontFile bold = GameFontFile(true);
     regularPath_ = regular.path;
     regularIndex_ = regular.index;
     boldPath_ = bold.path;

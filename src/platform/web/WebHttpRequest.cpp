@@ -28,6 +28,7 @@ struct HttpTransfer {
   std::string detail;
   long responseCode = 0;
   bool tooLarge = false;
+  std::string etag, lastModified;
 };
 
 namespace {
@@ -92,6 +93,27 @@ void EndFetch(emscripten_fetch_t* f) {
   emscripten_fetch_close(f);
 }
 
+// The answer's ETag and Last-Modified, as the server sent them (the browser may join
+// repeated headers; the value is kept as given).
+void ReadValidators(emscripten_fetch_t* f, HttpTransfer& t) {
+  const size_t length = emscripten_fetch_get_response_headers_length(f);
+  if (length == 0) return;
+  std::string text(length + 1, '\0');
+  emscripten_fetch_get_response_headers(f, text.data(), text.size());
+  char** headers = emscripten_fetch_unpack_response_headers(text.c_str());
+  if (!headers) return;
+  for (char** h = headers; h[0] && h[1]; h += 2) {
+    std::string name(h[0]);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string value(h[1]);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.pop_back();
+    while (!value.empty() && value.front() == ' ') value.erase(value.begin());
+    if (name == "etag") t.etag = value;
+    if (name == "last-modified") t.lastModified = value;
+  }
+  emscripten_fetch_free_unpacked_response_headers(headers);
+}
+
 void OnSuccess(emscripten_fetch_t* f) {
   if (!TransferOf(f)) return;
   HttpTransfer& t = *TransferOf(f);
@@ -107,6 +129,7 @@ void OnSuccess(emscripten_fetch_t* f) {
   } else if (t.expected >= 0 && size < t.expected) {
     Fail(t, kShort, "");
   } else {
+    ReadValidators(f, t);
     t.body.assign(reinterpret_cast<const uint8_t*>(f->data), reinterpret_cast<const uint8_t*>(f->data) + size);
     t.done = true;
     Settle(t);
@@ -153,9 +176,13 @@ bool HttpRequest::IsWebAddress(std::string_view url) {
 }
 
 std::shared_ptr<HttpRequest> HttpRequest::Get(const std::string& url) {
+  return Get(url, maxBodyBytes.load(std::memory_order_relaxed));
+}
+
+std::shared_ptr<HttpRequest> HttpRequest::Get(const std::string& url, int64_t maxBody) {
   auto t = std::make_shared<HttpTransfer>();
   t->url = url;
-  t->maxBodyBytes = maxBodyBytes.load(std::memory_order_relaxed);
+  t->maxBodyBytes = std::max<int64_t>(0, maxBody);
   t->pending = true;
   pendingTransfers.fetch_add(1, std::memory_order_acq_rel);
   if (!IsWebAddress(url)) {
@@ -227,6 +254,8 @@ std::string HttpRequest::text() const {
   return std::string(body.begin(), body.end());
 }
 
+const std::string& HttpRequest::etag() const { return Finished() ? transfer_->etag : kNoText; }
+const std::string& HttpRequest::lastModified() const { return Finished() ? transfer_->lastModified : kNoText; }
 long HttpRequest::responseCode() const { return Finished() ? transfer_->responseCode : 0; }
 const std::string& HttpRequest::url() const { return transfer_->url; }
 int HttpRequest::PendingCount() { return pendingTransfers.load(std::memory_order_acquire); }
