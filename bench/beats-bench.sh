@@ -29,8 +29,8 @@ python=/usr/bin/python3   # Debian's, which has mir_eval
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVO_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target tovo-beats tovo-songgen -j 6 >/dev/null
-command -v fluidsynth >/dev/null && [ -f /usr/share/sounds/sf2/FluidR3_GM.sf2 ] ||
-  { echo "beats-bench: fluidsynth is missing (apt-get install fluidsynth fluid-soundfont-gm)" >&2; exit 1; }
+command -v fluidsynth >/dev/null && "$python" bench/beats/make-midi-set.py --find-soundfont >/dev/null ||
+  { echo "beats-bench: fluidsynth or its soundfont is missing (scripts/install-deps --bench)" >&2; exit 1; }
 
 command -v aubio >/dev/null || { echo "beats-bench: aubio is missing (apt-get install aubio-tools)" >&2; exit 1; }
 "$python" -c "import mir_eval, scipy" 2>/dev/null ||

@@ -13,7 +13,8 @@ chords and a melody on instruments of the General MIDI set, and a tempo path (st
 ramp, a sudden change, or rubato); players are a few milliseconds off and vary their touch.
 With --augment the rendered audio is also shifted in gain, tilted in EQ, given noise and a
 short room, at random. --ambient N adds N songs without a pulse (long pad and bell notes
-at random times, no drums), whose beat files are empty. Needs Debian's fluidsynth and fluid-soundfont-gm. Deterministic from
+at random times, no drums), whose beat files are empty. Needs Debian's fluidsynth and a General MIDI soundfont
+(fluid-soundfont-gm, or the file $TOVO_SOUNDFONT names). Deterministic from
 --seed.
 """
 
@@ -28,7 +29,27 @@ import wave
 import numpy as np
 from scipy.signal import butter, fftconvolve, sosfilt
 
-SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
+# The General MIDI soundfont: $TOVO_SOUNDFONT, else the first (by name) of the system's
+# soundfont folder, so the same machine always renders with the same one.
+SOUNDFONT_DIR = "/usr/share/sounds/sf2"
+SOUNDFONT = None  # found by main()
+
+
+def find_soundfont():
+    chosen = os.environ.get("TOVO_SOUNDFONT")
+    if chosen:
+        return chosen if os.path.isfile(chosen) else None
+    try:
+        names = sorted(n for n in os.listdir(SOUNDFONT_DIR) if n.lower().endswith(".sf2"))
+    except OSError:
+        return None
+    for name in names:
+        path = os.path.join(SOUNDFONT_DIR, name)
+        if os.path.isfile(path):
+            return path
+    return None
+
+
 PPQ = 480  # ticks per beat (the tempo map counts beats, whatever the meter writes)
 KINDS = ["steady", "swing", "nodrums", "change", "ramp", "rubato", "waltz", "compound", "syncopated"]
 METERS = {"2/4": (2, 2), "3/4": (3, 2), "4/4": (4, 2), "6/8": (2, 3)}  # beats a bar, steps a beat
@@ -295,13 +316,26 @@ def render(song, path_wav, rng, rate, seconds, do_augment):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("outdir")
+    ap.add_argument("outdir", nargs="?")
     ap.add_argument("--songs", type=int, default=4, help="songs of each kind")
     ap.add_argument("--seconds", type=float, default=30.0)
     ap.add_argument("--seed", type=int, default=77)
     ap.add_argument("--augment", action="store_true")
     ap.add_argument("--ambient", type=int, default=0)
+    ap.add_argument("--find-soundfont", action="store_true", help="print the soundfont used, and stop")
     args = ap.parse_args()
+    global SOUNDFONT
+    SOUNDFONT = find_soundfont()
+    if not SOUNDFONT:
+        if os.environ.get("TOVO_SOUNDFONT"):
+            raise SystemExit("make-midi-set: TOVO_SOUNDFONT names no file: " + os.environ["TOVO_SOUNDFONT"])
+        raise SystemExit("make-midi-set: no General MIDI soundfont in " + SOUNDFONT_DIR +
+                         " (scripts/install-deps --bench installs one; TOVO_SOUNDFONT names another)")
+    if args.find_soundfont:
+        print(SOUNDFONT)
+        return
+    if not args.outdir:
+        ap.error("the folder to write the set to is missing")
     os.makedirs(args.outdir, exist_ok=True)
     rows = []
     for ki, kind in enumerate(KINDS + ["ambient"]):
