@@ -66,9 +66,9 @@ class NothingLost : public ::testing::Test {
 // survive a start; the game's own leftover in its download folder goes.
 TEST_F(NothingLost, OtherProgramsPartFilesSurviveAStart) {
   const fs::path home = folder.path();
-  fs::create_directories(home / "Downloads");
-  fs::create_directories(home / "Documents" / "work");
-  const char* foreign[] = {"Downloads/ubuntu.iso.part", "Documents/work/thesis.part3", "notes.part",
+  fs::create_directories(home / "Saved");
+  fs::create_directories(home / "Letters" / "old");
+  const char* foreign[] = {"Saved/film.mkv.part", "Letters/old/draft.part3", "notes.part",
                            ".short.part2"};
   for (const char* name : foreign) std::ofstream(home / name) << "someone else's";
   const fs::path ours = home / ".short.tovo-part4";

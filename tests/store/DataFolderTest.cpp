@@ -184,8 +184,8 @@ TEST(DataFolderLeftoversTest, OnlyTheGamesOwnHalfWrittenFilesGo) {
   const std::filesystem::path dir = folder.Path();
   engine::DataFolder::Set(dir);
   std::filesystem::create_directories(dir / "music");
-  std::filesystem::create_directories(dir / "Downloads");
-  std::filesystem::create_directories(dir / "Documents" / "work");
+  std::filesystem::create_directories(dir / "Saved");
+  std::filesystem::create_directories(dir / "Letters" / "old");
   const struct {
     const char* path;
     bool leftover;
@@ -197,9 +197,9 @@ TEST(DataFolderLeftoversTest, OnlyTheGamesOwnHalfWrittenFilesGo) {
       {"neon-drive.mp3", false},
       {"notes.part", false},
       {".neon-drive.mp3.part3", false},
-      {"Downloads/ubuntu.iso.part", false},
-      {"Documents/work/thesis.part3", false},
-      {"Downloads/.song.mp3.tovo-part1", false},
+      {"Saved/film.mkv.part", false},
+      {"Letters/old/draft.part3", false},
+      {"Saved/.song.mp3.tovo-part1", false},
       {".tovo-part1", false},
       {".x.tovo-part1a", false},
       {"music/ab12.beats.json", false},
