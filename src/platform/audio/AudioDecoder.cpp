@@ -22,6 +22,7 @@
 #include "platform/audio/AudioSniff.h"
 #include "platform/audio/AudioStreamDecoder.h"
 #include "platform/audio/Mp3Frames.h"
+#include "platform/audio/VorbisChunk.h"
 #include "platform/engine/Log.h"
 
 namespace engine {
@@ -465,30 +466,10 @@ struct VorbisStream {
   // Reads up to `frames` frames, interleaved, into `out`; false once the stream has ended.
   bool ReadInto(float* out, int64_t frames, int64_t& got) {
     got = 0;
-    int section = 0;
     while (got < frames) {
       if (source.Cancelled()) return false;
-      float** pcm = nullptr;
-      const long n = ov_read_float(&vf, &pcm, static_cast<int>(std::min<int64_t>(4096, frames - got)), &section);
-      if (n == OV_HOLE) continue;
+      const long n = ReadVorbisChunk(vf, channels, rate, out + got * channels, frames - got);
       if (n <= 0) return false;
-      // A chained stream that changes shape is cut where it changes.
-      const vorbis_info* link = ov_info(&vf, section);
-      if (!link || link->channels != channels || link->rate != rate) return false;
-      float* at = out + got * channels;
-      if (channels == 2) {
-        const float* left = pcm[0];
-        const float* right = pcm[1];
-        for (long i = 0; i < n; ++i) {
-          at[2 * i] = left[i];
-          at[2 * i + 1] = right[i];
-        }
-      } else {
-        for (int c = 0; c < channels; ++c) {
-          const float* in = pcm[c];
-          for (long i = 0; i < n; ++i) at[i * channels + c] = in[i];
-        }
-      }
       got += n;
     }
     return true;

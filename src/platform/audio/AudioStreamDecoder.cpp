@@ -19,6 +19,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSniff.h"
 #include "platform/audio/Mp3Frames.h"
+#include "platform/audio/VorbisChunk.h"
 
 namespace engine {
 namespace {
@@ -181,29 +182,9 @@ class VorbisDecoder final : public AudioStreamDecoder {
  protected:
   int64_t ReadFrames(float* out, int64_t frames) override {
     int64_t got = 0;
-    int section = 0;
     while (got < frames) {
-      float** pcm = nullptr;
-      const long n = ov_read_float(&vf_, &pcm, static_cast<int>(std::min<int64_t>(4096, frames - got)), &section);
-      if (n == OV_HOLE) continue;
+      const long n = ReadVorbisChunk(vf_, channels_, frequency_, out + got * channels_, frames - got);
       if (n <= 0) break;
-      // A chained stream that changes shape is cut where it changes.
-      const vorbis_info* link = ov_info(&vf_, section);
-      if (!link || link->channels != channels_ || link->rate != frequency_) break;
-      float* at = out + got * channels_;
-      if (channels_ == 2) {
-        const float* left = pcm[0];
-        const float* right = pcm[1];
-        for (long i = 0; i < n; ++i) {
-          at[2 * i] = left[i];
-          at[2 * i + 1] = right[i];
-        }
-      } else {
-        for (int c = 0; c < channels_; ++c) {
-          const float* in = pcm[c];
-          for (long i = 0; i < n; ++i) at[i * channels_ + c] = in[i];
-        }
-      }
       got += n;
     }
     return got;
