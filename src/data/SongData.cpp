@@ -58,12 +58,14 @@ SongData SongData::FromJsonValue(const nlohmann::json& value) {
   }
   JsonFields::ReadInt(value, "unlockValue", song.unlockValue);
   JsonFields::ReadInt(value, "star", song.star);
-  // A stored value out of its range (edited by hand, or from a damaged copy) must not
-  // turn into a negative price or score, or a fourth star.
-  song.bestScore = std::max(song.bestScore, 0);
-  song.unlockValue = std::max(song.unlockValue, 0);
-  song.star = std::clamp(song.star, 0, kMaxStars);
+  song.HoldToRange();
   return song;
+}
+
+void SongData::HoldToRange() {
+  bestScore = std::max(bestScore, 0);
+  unlockValue = std::max(unlockValue, 0);
+  star = std::clamp(star, 0, kMaxStars);
 }
 
 nlohmann::ordered_json SongData::ListToJsonValue(const List& songs) {

@@ -17,6 +17,9 @@ namespace tovo {
 // game hold the same record, so a change through one is seen by all.
 struct SongData {
   static constexpr int kMaxStars = 3;
+  // A stored value out of its range (edited by hand, or from a damaged copy) must not
+  // turn into a negative price or score, or a fourth star: each is held to its range.
+  void HoldToRange();
 
   int id = 0;
   std::string code;

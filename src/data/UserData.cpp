@@ -22,6 +22,14 @@
 namespace tovo {
 namespace {
 
+// The launches and coins a stored document holds, never below 0.
+void ReadCounts(const nlohmann::json& document, UserData& profile) {
+  JsonFields::ReadInt(document, "playCount", profile.playCount);
+  JsonFields::ReadInt(document, "money", profile.money);
+  profile.playCount = std::max(profile.playCount, 0);
+  profile.money = std::max(profile.money, 0);
+}
+
 // hasSongList is false only for an explicit "songList": null, the one spelling of a
 // profile that names its list but holds none; a missing member reads as an empty list.
 std::optional<UserData> ParseProfile(const std::string& text, std::string& error, bool& hasSongList) {
@@ -29,10 +37,7 @@ std::optional<UserData> ParseProfile(const std::string& text, std::string& error
   nlohmann::json document;
   if (!JsonHelper::ParseObject(text, document, error)) return std::nullopt;
   UserData profile;
-  JsonFields::ReadInt(document, "playCount", profile.playCount);
-  JsonFields::ReadInt(document, "money", profile.money);
-  profile.playCount = std::max(profile.playCount, 0);
-  profile.money = std::max(profile.money, 0);
+  ReadCounts(document, profile);
   if (auto it = document.find("songList"); it != document.end()) {
     hasSongList = !it->is_null();
     profile.songList = SongData::ListFromJsonValue(*it);
@@ -120,10 +125,7 @@ bool ApplyProgress(UserData& profile, const std::string& document, const std::st
     why = "it belongs to another profile document";
     return false;
   }
-  JsonFields::ReadInt(record, "playCount", profile.playCount);
-  JsonFields::ReadInt(record, "money", profile.money);
-  profile.playCount = std::max(profile.playCount, 0);
-  profile.money = std::max(profile.money, 0);
+  ReadCounts(record, profile);
   const auto songs = record.find("songs");
   if (songs == record.end() || !songs->is_array()) return true;
   for (const auto& row : *songs) {
@@ -144,10 +146,7 @@ bool ApplyProgress(UserData& profile, const std::string& document, const std::st
     int lock = static_cast<int>(song->unlockType);
     JsonFields::ReadInt(row, "unlockType", lock);
     if (lock >= 0 && lock <= 2) song->unlockType = static_cast<UnlockType>(lock);
-    // Held to their range as the profile's own values are when read.
-    song->star = std::clamp(song->star, 0, SongData::kMaxStars);
-    song->bestScore = std::max(song->bestScore, 0);
-    song->unlockValue = std::max(song->unlockValue, 0);
+    song->HoldToRange();
     if (auto mark = row.find("isMusicBackground"); mark != row.end() && mark->is_boolean()) {
       song->isMusicBackground = mark->get<bool>();
     }
