@@ -1,7 +1,7 @@
-// tovo-decode [--clip] [--memory] FILE...: decodes each file the way the game plays a song,
+// tovo-decode [--clip | --check] [--memory] FILE...: decodes each file the way the game plays a song,
 // through the stream it plays from, a chunk at a time from its first frame to its last, and
 // prints what came out. --clip decodes it into a clip held in memory instead (read and decoded
-// on a thread of its own), as the tools and the check of a download do. With --memory it
+// on a thread of its own), as the tools do. With --memory it
 // also prints the process's peak memory against the decoded clip's size. --check reads the
 // file's bytes into memory and checks them as a downloaded song is checked before it is kept.
 #include <sys/resource.h>
