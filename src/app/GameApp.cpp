@@ -85,6 +85,17 @@ int GameApp::Run() {
   } catch (const std::system_error&) {
     // No thread to be had: the scene makes them when it needs them.
   }
+  // The art is painted (or read from its cache) while the window opens; only making it
+  // into textures waits for the renderer.
+  ArtBook art;
+  const std::filesystem::path artFolder = ArtCache::DefaultFolder();
+  const std::filesystem::path artFile = artFolder.empty() ? artFolder : artFolder / "painted-art.bin";
+  std::jthread painter;
+  try {
+    painter = std::jthread([&art, artFile] { art.Paint(artFile); });
+  } catch (const std::system_error&) {
+    art.Paint(artFile);
+  }
   engine::DataFolder::Set(engine::DataFolder::ResolveAll(o.dataDir));
   // The log of this launch and of the three before it, each of bounded size.
   const std::string logFile = (engine::DataFolder::State() / "tovo.log").string();
@@ -157,9 +168,8 @@ int GameApp::Run() {
   window.SetFileDropHandler([](std::string path) { engine::PluginHost::FileDropped(std::move(path)); });
   engine::PluginHost::SetParentWindow(window.X11Id());
 
-  ArtBook art;
-  const std::filesystem::path artCache = ArtCache::DefaultFolder();
-  art.Build(renderer, artCache.empty() ? artCache : artCache / "painted-art.bin");
+  if (painter.joinable()) painter.join();
+  art.Upload(renderer);
   reached("art_ready");
   DrawSplash(renderer, art);
   reached("splash_shown");
