@@ -2,7 +2,7 @@
 # Song decoding, whole process against whole process, all pinned to one core, on the same
 # three-minute song as MP3, Ogg Vorbis, WAV and FLAC: `tovo-decode` (the game's own decode:
 # the stream a song plays from, first frame to last) and `tovo-decode --clip` (the whole song
-# into a clip in memory, as the tools and a download's check have it) beside
+# into a clip in memory, as the tools have it) beside
 # `ffmpeg -f null -` and `sox FILE -n`, in one hyperfine run; on one core the times are the
 # CPU each takes. Then the peak memory of a clip load against the decoded clip's size.
 #   bench/decode-bench.sh [BUILD_DIR]      (default build/release)

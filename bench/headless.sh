@@ -19,7 +19,7 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_FRAMEBUFFER_ACCELERAT
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
 sleep 0.5
-sed "s#http://127.0.0.1:[0-9]*#http://127.0.0.1:$PORT#g" "$CONTENT/dravel.json" > "$CONTENT/.bench-catalog.json"
+sed "s#http://127.0.0.1:[0-9]*#http://127.0.0.1:$PORT#g" "$CONTENT/dravel.json" > "$CONTENT/bench-catalog.json"
 seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$CONTENT/audio/$SONG.ogg")
 # Five loops, each 0.1 faster than the one before.
 game=$(awk -v d="$seconds" 'BEGIN { s = 0; for (k = 0; k < 5; ++k) s += d / (1 + 0.1 * k); print s }')
@@ -30,7 +30,7 @@ wall() {  # binary runs → seconds
   local t0 t1
   t0=$(date +%s.%N)
   "$1" --headless --autoplay --song "$SONG" --runs "$2" --seed 7 --data-dir "$data" \
-    --catalog-url "http://127.0.0.1:$PORT/.bench-catalog.json" >/dev/null 2>&1
+    --catalog-url "http://127.0.0.1:$PORT/bench-catalog.json" >/dev/null 2>&1
   t1=$(date +%s.%N)
   rm -rf "$data"
   awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'

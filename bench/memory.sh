@@ -6,7 +6,9 @@
 #     falls after 100 landings);
 #   - `tovo-beats FILE`, the beat analysis alone;
 #   - beside them `aubio beat FILE` and the decoded clip's size (frames x channels x 4 bytes),
-#     which is what the song would take held in memory.
+#     which is what the song would take held in memory;
+#   - `tovo-decode --check FILE`, the check of a downloaded song (its body held in memory,
+#     decoded through and counted), beside the file's size, which the body itself takes.
 # Targets: the game under 350 MB, the analysis under 120 MB and within 2x aubio's at every
 # length. Each figure is the median of RUNS (default 5) runs, the commands taking turns.
 #   bench/memory.sh [BUILD_DIR]      (default build/release)
@@ -20,9 +22,10 @@ lengths="${LENGTHS:-30 180 600 1800}"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_FRAMEBUFFER_ACCELERATION=0
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVO_SANITIZE=OFF >/dev/null
-cmake --build "$build" --target tovo tovo-beats -j 6 >/dev/null
+cmake --build "$build" --target tovo tovo-beats tovo-decode -j 6 >/dev/null
 game="$(realpath "$build/tovo")"
 beats="$(realpath "$build/tools/tovo-beats")"
+decode="$(realpath "$build/tools/tovo-decode")"
 
 songs="$build/bench-songs"
 mkdir -p "$songs"
@@ -58,6 +61,8 @@ for run in $(seq 1 "$runs"); do
       rm -rf "$data"
       echo "$len $fmt beats $(peak "$beats" "$f")" >> "$work/all"
       echo "$len $fmt aubio $(peak aubio beat "$f")" >> "$work/all"
+      echo "$len $fmt check $(peak "$decode" --check "$f")" >> "$work/all"
+      echo "$len $fmt file $(( $(stat -c %s "$f") / 1024 ))" >> "$work/all"
     done
   done
 done
@@ -69,7 +74,8 @@ for line in open(sys.argv[1]):
     length, fmt, who, kb = line.split()
     rows.setdefault((int(length), fmt, who), []).append(int(kb) / 1024.0)
 print("peak resident memory, whole process, median of %s runs (MB); clip = the song decoded in memory" % sys.argv[2])
-print("%8s %5s %8s %8s %8s %8s %11s  %s" % ("length", "fmt", "clip", "game", "beats", "aubio", "beats/aubio", "targets"))
+print("%8s %5s %8s %8s %8s %8s %11s %8s %8s  %s" % ("length", "fmt", "clip", "game", "beats", "aubio", "beats/aubio",
+                                                 "check", "file", "targets"))
 failures = 0
 for length in sorted({k[0] for k in rows}):
     for fmt in ("wav", "mp3", "ogg", "flac"):
@@ -78,11 +84,14 @@ for length in sorted({k[0] for k in rows}):
         game = statistics.median(rows[(length, fmt, "game")])
         beats = statistics.median(rows[(length, fmt, "beats")])
         aubio = statistics.median(rows[(length, fmt, "aubio")])
+        check = statistics.median(rows[(length, fmt, "check")])
+        body = statistics.median(rows[(length, fmt, "file")])
         clip = length * 44100 * 2 * 4 / 1048576.0
         ok = game < 350 and beats < 120 and beats <= 2 * aubio
         failures += not ok
         label = "%d:%02d" % (length // 60, length % 60)
-        print("%8s %5s %8.1f %8.1f %8.1f %8.1f %11.2f  %s" % (label, fmt, clip, game, beats, aubio, beats / aubio,
-                                                              "ok" if ok else "OVER"))
+        print("%8s %5s %8.1f %8.1f %8.1f %8.1f %11.2f %8.1f %8.1f  %s" % (label, fmt, clip, game, beats, aubio,
+                                                                        beats / aubio, check, body,
+                                                                        "ok" if ok else "OVER"))
 print("targets: game < 350 MB, beats < 120 MB and <= 2x aubio: %s" % ("all met" if failures == 0 else "%d over" % failures))
 PY

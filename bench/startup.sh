@@ -22,7 +22,7 @@ cache=$(mktemp -d)
 export TOVO_CACHE_DIR=$cache
 trap 'kill $server 2>/dev/null || true; rm -rf "$cache"' EXIT
 sleep 0.5
-sed "s#http://127.0.0.1:[0-9]*#http://127.0.0.1:$PORT#g" "$CONTENT/dravel.json" > "$CONTENT/.bench-catalog.json"
+sed "s#http://127.0.0.1:[0-9]*#http://127.0.0.1:$PORT#g" "$CONTENT/dravel.json" > "$CONTENT/bench-catalog.json"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -30,7 +30,7 @@ start() {  # prints "start_to_idle play_to_preplay"
   local data
   data=$(mktemp -d)
   "$BIN/tovo" --headless --timing --song neon-drive --data-dir "$data" \
-    --catalog-url "http://127.0.0.1:$PORT/.bench-catalog.json" 2>/dev/null |
+    --catalog-url "http://127.0.0.1:$PORT/bench-catalog.json" 2>/dev/null |
     awk -F= '/^timing: start_to_idle_ms/ { s = $2 } /^timing: play_to_preplay_ms/ { p = $2 } END { print s, p }'
   rm -rf "$data"
 }
@@ -64,7 +64,7 @@ unset SDL_VIDEODRIVER SDL_FRAMEBUFFER_ACCELERATION
 for _ in \$(seq 1 $ROUNDS); do
   data=\$(mktemp -d)
   "$BIN/tovo" --timing --windowed 540x960 --data-dir "\$data" \\
-    --catalog-url "http://127.0.0.1:$PORT/.bench-catalog.json" 2>/dev/null |
+    --catalog-url "http://127.0.0.1:$PORT/bench-catalog.json" 2>/dev/null |
     awk -F= '/^timing: start_to_menu_frame_ms/ { print "game", \$2 }'
   rm -rf "\$data"
   "$BIN/bench/tovo-min-window" 2>/dev/null | awk -F= '/^timing: start_to_first_frame_ms/ { print "min", \$2 }'

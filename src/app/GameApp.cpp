@@ -70,6 +70,12 @@ void DrawSplash(engine::Renderer& r, const ArtBook& art) {
 
 int GameApp::Run() {
   const AppOptions& o = options_;
+  // With --timing, where the start goes: each stage's end, from the start of main.
+  auto reached = [&o](const char* stage) {
+    if (!o.timing) return;
+    std::printf("timing: %s_ms=%.1f\n", stage,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - o.startedAt).count());
+  };
   // Before SDL starts, which would otherwise take these signals for itself.
   engine::QuitSignal::Install();
   // The generated sounds take about as long as the art: they are made beside it.
@@ -78,6 +84,17 @@ int GameApp::Run() {
     sounds = std::jthread([] { (void)engine::SoundBank::Shared(); });
   } catch (const std::system_error&) {
     // No thread to be had: the scene makes them when it needs them.
+  }
+  // The art is painted (or read from its cache) while the window opens; only making it
+  // into textures waits for the renderer.
+  ArtBook art;
+  const std::filesystem::path artFolder = ArtCache::DefaultFolder();
+  const std::filesystem::path artFile = artFolder.empty() ? artFolder : artFolder / "painted-art.bin";
+  std::jthread painter;
+  try {
+    painter = std::jthread([&art, artFile] { art.Paint(artFile); });
+  } catch (const std::system_error&) {
+    art.Paint(artFile);
   }
   engine::DataFolder::Set(engine::DataFolder::ResolveAll(o.dataDir));
   // The log of this launch and of the three before it, each of bounded size.
@@ -111,6 +128,7 @@ int GameApp::Run() {
   }
   engine::Engine engine(std::move(clock));
 
+  reached("data_ready");
   engine::Window::Options wo;
   wo.width = o.width;
   wo.height = o.height;
@@ -124,6 +142,7 @@ int GameApp::Run() {
   if (!o.headless) window.SetIcon(tovo::AppIconPainter::Paint(kWindowIconSize));
   engine::Renderer& renderer = *window.renderer();
   engine::Renderer::SetCurrent(&renderer);
+  reached("window_open");
 
   // A headless run on the virtual clock mixes exactly its frames' worth on the null
   // device; anything in real time plays on a device with a clock of its own.
@@ -135,7 +154,9 @@ int GameApp::Run() {
     nullDevice = device.get();
     engine::Audio::Open(std::move(device));
   } else {
-    engine::Audio::Open(std::make_unique<engine::SdlAudioDevice>());
+    // A sound server can take a tenth of a second to answer (or to fail, before the
+    // silent fallback): the first frames do not wait for it.
+    engine::Audio::OpenInBackground(std::make_unique<engine::SdlAudioDevice>());
   }
 
   engine::DesktopHelpers::Install();
@@ -147,12 +168,14 @@ int GameApp::Run() {
   window.SetFileDropHandler([](std::string path) { engine::PluginHost::FileDropped(std::move(path)); });
   engine::PluginHost::SetParentWindow(window.X11Id());
 
-  ArtBook art;
-  const std::filesystem::path artCache = ArtCache::DefaultFolder();
-  art.Build(renderer, artCache.empty() ? artCache : artCache / "painted-art.bin");
+  if (painter.joinable()) painter.join();
+  art.Upload(renderer);
+  reached("art_ready");
   DrawSplash(renderer, art);
+  reached("splash_shown");
   GameScene scene = GameScene::Build(engine, renderer, o, &art);
   if (sounds.joinable()) sounds.join();
+  reached("scene_built");
   RunDirector* director = RunDirector::Install(engine, scene, o);
   engine.scene().Create("WindowKeys")->AddComponent<WindowKeys>()->window = &window;
   InputTape* tape = nullptr;

@@ -93,8 +93,10 @@ void RunDirector::Fail(const std::string& message) {
 }
 
 engine::Coroutine RunDirector::FirstMenuFrame() {
-  // The frame in which the menu came has been drawn and shown by the time the next begins.
-  co_await engine::NextFrame();
+  // The frame in which the menu came is drawn whatever the redraw pacing says, and timed
+  // once it has been presented, as the minimal SDL program times its one frame.
+  wantFrame_ = true;
+  co_await engine::WaitForEndOfFrame();
   std::printf("timing: start_to_menu_frame_ms=%.1f\n", MillisecondsSince(options_.startedAt));
   std::fflush(stdout);
   if (options_.song.empty() && options_.playFile.empty()) finished_ = true;

@@ -362,8 +362,9 @@ engine::Coroutine DataHelper::GetContentOnce(ContentType type, std::string url, 
   auto body = std::make_shared<const std::vector<uint8_t>>(request->TakeBytes());
   if (request->closeDelimited() && type == ContentType::AudioClip) {
     // Only the connection's end marked the body's end, and a cut connection looks just
-    // the same: the song must decode to its whole length before it is kept.
-    const std::shared_ptr<engine::AudioLoadJob> check = engine::AudioLoadJob::FromBytes(body, fileName);
+    // the same: the song must decode to its whole length before it is kept. It is decoded
+    // through and counted, never kept, so a long song's check stays small.
+    const std::shared_ptr<engine::AudioLoadJob> check = engine::AudioLoadJob::CheckBytes(body, fileName);
     stall = 0.0f;
     lastBytes = 0;
     while (!check->isDone()) {
@@ -378,7 +379,7 @@ engine::Coroutine DataHelper::GetContentOnce(ContentType type, std::string url, 
       co_await engine::WaitForSeconds(kDownloadPollSeconds);
     }
     const engine::DecodeResult& checked = check->result();
-    if (!checked.clip) {
+    if (checked.status != engine::DecodeStatus::Ok) {
       Log::Error("Load '" + fileName + "' is not kept: it does not decode (" + checked.reason + ")");
       Done(actionOnDone, WWWStatus::UnknowError);
       co_return;

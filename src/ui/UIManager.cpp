@@ -29,6 +29,7 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PendingWork.h"
+#include "platform/engine/Time.h"
 #include "platform/render/Renderer.h"
 #include "platform/sound/SoundPlayer.h"
 #include "platform/store/PlayerPrefs.h"
@@ -404,7 +405,13 @@ engine::Coroutine UIManager::LoadingData() {
     }
   }));
   while (shared->state == LoadingState::INPROCESS) {
-    co_await engine::WaitForSeconds(0.1);
+    // The answer is looked for every frame, so the menu comes the frame after a quick
+    // catalog; the time-out still counts in tenths of a second.
+    const double stepEnds = engine::Time::timeAsDouble() + 0.1;
+    while (shared->state == LoadingState::INPROCESS && engine::Time::timeAsDouble() + 1e-7 < stepEnds) {
+      co_await engine::NextFrame();
+    }
+    if (shared->state != LoadingState::INPROCESS) break;
     elapsed += 0.1f;
     engine::Log::Write(fmt::format("elapsed: {}", elapsed));
     if (elapsed > timeOut) {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gameplay/art/ArtBook.h"
@@ -125,6 +126,30 @@ TEST_F(ArtCacheTest, BookPaintsOnceThenReadsAndRepaintsADamagedCache) {
   ArtBook fourth;  // the damaged file was written anew
   fourth.Build(renderer, file_);
   EXPECT_TRUE(fourth.fromCache());
+}
+
+// The game paints (or reads) its art on another thread while the window opens, and makes
+// the sprites on the renderer's thread: the same book as a build on one thread.
+TEST_F(ArtCacheTest, PaintedOnAnotherThreadTheBookUploadsTheSameSprites) {
+  engine::NullRenderer renderer;
+  ArtBook built;
+  built.Build(renderer);
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "read from the cache" : "painted");
+    ArtBook split;
+    std::thread painter([&split, this] { split.Paint(file_); });
+    painter.join();
+    split.Upload(renderer);
+    EXPECT_EQ(split.fromCache(), cached);
+    ASSERT_EQ(split.sprites().size(), built.sprites().size());
+    for (size_t i = 0; i < built.sprites().size(); ++i) {
+      EXPECT_EQ(split.sprites()[i]->name, built.sprites()[i]->name);
+      EXPECT_EQ(split.sprites()[i]->width, built.sprites()[i]->width);
+      EXPECT_EQ(split.sprites()[i]->height, built.sprites()[i]->height);
+    }
+    ASSERT_EQ(split.themes().size(), built.themes().size());
+    EXPECT_NE(split.themes()[0].background, nullptr);
+  }
 }
 
 TEST(ArtCacheKey, FollowsTheArtVersion) {

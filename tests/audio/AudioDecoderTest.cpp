@@ -128,6 +128,13 @@ TEST(AudioDecoder, RefusesWhatIsNotAudioWithALogLine) {
     EXPECT_EQ(clip, nullptr) << c.label;
     EXPECT_FALSE(why.empty()) << c.label;
     EXPECT_TRUE(log.Contains("AudioDecoder: cannot decode \"song42\"")) << c.label;
+    // A download's check refuses it the same way, for the same reason.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    const engine::DecodeResult checked = engine::AudioDecoder::Check(bytes, c.bytes.size(), "song42");
+    const engine::DecodeResult read = engine::AudioDecoder::Read(bytes, c.bytes.size(), "song42");
+    EXPECT_NE(checked.status, engine::DecodeStatus::Ok) << c.label;
+    EXPECT_EQ(checked.status, read.status) << c.label;
+    EXPECT_EQ(checked.reason, read.reason) << c.label;
   }
 }
 
@@ -209,6 +216,13 @@ TEST(AudioDecoder, TellsAWholeStreamFromOneCutShort) {
     const engine::DecodeResult part = engine::AudioDecoder::Read(bytes.data(), cut, "cut");
     ASSERT_NE(part.clip, nullptr) << part.reason << " " << engine::DecodeStatusName(part.status);
     EXPECT_FALSE(part.whole) << part.clip->length() << " s decoded";
+    // A download's check decodes the same way and keeps nothing: the same verdict, no clip.
+    for (const size_t size : {bytes.size(), cut}) {
+      const engine::DecodeResult checked = engine::AudioDecoder::Check(bytes.data(), size, "check");
+      EXPECT_EQ(checked.status, engine::DecodeStatus::Ok) << checked.reason;
+      EXPECT_EQ(checked.clip, nullptr);
+      EXPECT_EQ(checked.whole, size == bytes.size()) << size;
+    }
 
     // Read from a file (WAV and FLAC straight into the clip), the same clip and verdict.
     for (const engine::DecodeResult* fromBytes : {&whole, &part}) {

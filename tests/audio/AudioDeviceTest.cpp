@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,54 @@ TEST(Audio, SourcesJoinTheSharedMixerThatTheDeviceDrives) {
   EXPECT_EQ(engine::Audio::Device(), nullptr);
 }
 
+// A sound card that answers only when the test lets it, as a slow sound server does.
+class HeldDevice : public engine::NullAudioDevice {
+ public:
+  explicit HeldDevice(std::shared_future<void> release) : release_(std::move(release)) {}
+  bool Open(engine::AudioMixer& mixer) override {
+    release_.wait();
+    return engine::NullAudioDevice::Open(mixer);
+  }
+
+ private:
+  std::shared_future<void> release_;
+};
+
+TEST(Audio, ASoundStartedWhileTheDeviceOpensInTheBackgroundIsHeardOnceItOpens) {
+  std::promise<void> release;
+  auto device = std::make_unique<HeldDevice>(release.get_future().share());
+  HeldDevice* held = device.get();
+  engine::Audio::OpenInBackground(std::move(device));
+  {
+    engine::AudioSource s;
+    s.SetClip(Constant(0.1f, 48000, 2, 48000));
+    s.Play();
+    EXPECT_EQ(s.time(), 0.0) << "no device yet: nothing is pulled";
+    release.set_value();
+    ASSERT_EQ(engine::Audio::Device(), held) << "asking for the device waits for its open";
+    ASSERT_TRUE(held->isOpen());
+    held->Advance(0.25);
+    EXPECT_DOUBLE_EQ(s.time(), 0.25) << "the sound plays from its start once the device pulls";
+  }
+  engine::Audio::Close();
+  EXPECT_EQ(engine::Audio::Device(), nullptr);
+}
+
+TEST(Audio, ClosingWhileTheDeviceStillOpensWaitsForItAndLeavesNothingRunning) {
+  std::promise<void> release;
+  engine::Audio::OpenInBackground(std::make_unique<HeldDevice>(release.get_future().share()));
+  std::thread late([&release] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release.set_value();
+  });
+  engine::Audio::Close();
+  late.join();
+  EXPECT_EQ(engine::Audio::Device(), nullptr);
+  // Opening again, now in the foreground, finds nothing left over.
+  ASSERT_TRUE(engine::Audio::Open(std::make_unique<engine::NullAudioDevice>()));
+  engine::Audio::Close();
+}
+
 // Puts an environment variable back as it was.
 class ScopedEnv {
  public:
@@ -116,6 +165,24 @@ TEST(SdlAudioDevice, OpensTheDummyDriverAndReportsItsBuffer) {
   EXPECT_TRUE(WaitForFrames(mixer));
   device.Close();
   EXPECT_FALSE(device.isOpen());
+}
+
+TEST(SdlAudioDevice, OpenedInTheBackgroundItPullsASoundStartedBeforeItOpened) {
+  ScopedEnv env("SDL_AUDIODRIVER", "no-such-driver");
+  engine::Audio::OpenInBackground(std::make_unique<engine::SdlAudioDevice>());
+  {
+    engine::AudioSource s;
+    s.SetClip(Constant(0.1f, 48000, 2, 48000));
+    s.Play();
+    ASSERT_NE(engine::Audio::Device(), nullptr);
+    EXPECT_TRUE(engine::Audio::Device()->isOpen()) << "the dummy driver stands in for the failed one";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (s.time() == 0.0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GT(s.time(), 0.0) << "the device pulled the sound";
+  }
+  engine::Audio::Close();
 }
 
 TEST(SdlAudioDevice, FallsBackToTheDummyDriverWhenTheChosenOneFails) {

@@ -191,9 +191,9 @@ TEST(AudioStreamDecoder, AnMp3DamagedInTheMiddlePlaysItsReadableParts) {
   const double seconds = static_cast<double>(all.size()) / 2 / 44100;
   EXPECT_GT(seconds, 28.0);
   EXPECT_LT(seconds, 31.0);
-  // What only looked like frames inside the garbage is counted in the length, not played.
-  EXPECT_GE(static_cast<double>(stream->frames()) / 44100, seconds);
-  EXPECT_LT(static_cast<double>(stream->frames()) / 44100, seconds + 1.5);
+  // What only looks like frames inside the garbage is neither played nor counted in the
+  // length: the length is what plays.
+  EXPECT_EQ(stream->frames(), static_cast<int64_t>(all.size() / 2));
 
   for (const int threads : {1, 3}) {
     engine::AudioDecoder::SetThreads(threads);

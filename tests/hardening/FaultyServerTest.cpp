@@ -192,6 +192,7 @@ const AudioCase kAudioCases[] = {
     // Only the connection's end marks the body's end: kept when it decodes whole.
     {"CloseDelimited", Fault::CloseDelimited, AudioCase::Song, UIState::PREPLAY, {}},
     {"CloseDelimitedCut", Fault::CloseDelimitedCut, AudioCase::Song, UIState::IDLE, {"UrlNotExit"}},
+    {"CloseDelimitedHtml", Fault::CloseDelimited, AudioCase::Html, UIState::IDLE, {"UnknowError"}},
     // Longer than every stall watch, with no length: moving bytes keep it alive.
     {"PacedChunked", Fault::PacedChunked, AudioCase::Song, UIState::PREPLAY, {}, 7000},
 };

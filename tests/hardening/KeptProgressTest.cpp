@@ -172,7 +172,7 @@ TEST_F(KeptProgress, ASignalQuitsTheGameAndKeepsTheProfile) {
   };
   const Shot shots[] = {{SIGTERM, {"before the profile is read", "tovo starting"}},
                         {SIGTERM, {"start-up loading", "UserData Load:"}},
-                        {SIGTERM, {"in the menu", "elapsed:"}},
+                        {SIGTERM, {"in the menu", "Loading data from server done!"}},
                         {SIGINT, {"in play", "startTime:"}}};
   tovo::UserData seed;
   seed.money = 50;
@@ -203,9 +203,10 @@ TEST_F(KeptProgress, ASignalQuitsTheGameAndKeepsTheProfile) {
       // A launch that had read the profile counts itself on the way out.
       if (log.find("UserData Load:") != std::string::npos) ++counted;
       EXPECT_EQ(profile->playCount, counted);
-      // The catalog is merged in the frame that logs how long it took; a signal just
-      // before that saves the profile as it was read, which is no loss.
-      if (log.find("elapsed:") != std::string::npos && log.find("Loading data from local") == std::string::npos) {
+      // The catalog is merged in the frame after its answer; a signal just before that
+      // saves the profile as it was read, which is no loss. Once a song was chosen in the
+      // menu, the merged list is what is kept.
+      if (log.find("Button Play of") != std::string::npos && log.find("Loading data from local") == std::string::npos) {
         EXPECT_FALSE(profile->songList.empty());
       }
     }

@@ -110,14 +110,24 @@ std::vector<Image> PaintAll(const std::vector<Piece>& pieces) {
 
 }  // namespace
 
+struct ArtBook::Pictures {
+  std::vector<Piece> pieces;
+  size_t themePieces = 0;
+  std::vector<Image> images;
+};
+
 void ArtBook::Build(Renderer& r, const std::filesystem::path& cacheFile) {
+  Paint(cacheFile);
+  Upload(r);
+}
+
+void ArtBook::Paint(const std::filesystem::path& cacheFile) {
   auto start = std::chrono::steady_clock::now();
-  themes_.clear();
-  sprites_.clear();
+  pictures_ = std::make_shared<Pictures>();
+  std::vector<Piece>& pieces = pictures_->pieces;
 
   const float tilePpu = ThemePainter::kTileSize / 2.4f;
   const auto& palettes = ThemePalette::All();
-  std::vector<Piece> pieces;
   int seed = 0;
   for (const ThemePalette& p : palettes) {
     const int s = seed++;
@@ -127,7 +137,7 @@ void ArtBook::Build(Renderer& r, const std::filesystem::path& cacheFile) {
     pieces.push_back({"stroke", [&p] { return ThemePainter::Stroke(p); }, tilePpu});
     pieces.push_back({"effect", [&p] { return ThemePainter::Effect(p); }, tilePpu});
   }
-  const size_t themePieces = pieces.size();
+  pictures_->themePieces = pieces.size();
 
   auto add = [&](std::string name, std::function<Image()> paint, float ppu = 100, int border = 0) {
     pieces.push_back({std::move(name), std::move(paint), ppu, border});
@@ -182,7 +192,7 @@ void ArtBook::Build(Renderer& r, const std::filesystem::path& cacheFile) {
   add("Road", [] { return WorldArtPainter::Road(); }, 192 / 8.25f);
   add("Glow", [] { return WorldArtPainter::Glow(); }, 128);
 
-  std::vector<Image> images;
+  std::vector<Image>& images = pictures_->images;
   fromCache_ = false;
   const uint64_t key = cacheFile.empty() ? 0 : ArtCache::BuildKey(kArtVersion);
   std::vector<std::string> names;
@@ -193,7 +203,18 @@ void ArtBook::Build(Renderer& r, const std::filesystem::path& cacheFile) {
     images = PaintAll(pieces);
     if (key) ArtCache(cacheFile).Save(key, names, images);
   }
-  auto paintedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  paintMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void ArtBook::Upload(Renderer& r) {
+  auto start = std::chrono::steady_clock::now();
+  themes_.clear();
+  sprites_.clear();
+  if (!pictures_) Paint();
+  const std::vector<Piece>& pieces = pictures_->pieces;
+  const std::vector<Image>& images = pictures_->images;
+  const size_t themePieces = pictures_->themePieces;
+  const auto& palettes = ThemePalette::All();
 
   // Textures are made on this thread, in the book's order.
   for (size_t i = 0; i < pieces.size(); ++i) {
@@ -212,9 +233,10 @@ void ArtBook::Build(Renderer& r, const std::filesystem::path& cacheFile) {
     }
   }
 
-  buildMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  pictures_.reset();
+  buildMs_ = paintMs_ + std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   engine::Log::Format("Art {}: {} themes, {} sprites in {:.0f} ms ({} {:.0f} ms)", fromCache_ ? "read" : "painted",
-                      themes_.size(), sprites_.size(), buildMs_, fromCache_ ? "reading" : "painting", paintedMs);
+                      themes_.size(), sprites_.size(), buildMs_, fromCache_ ? "reading" : "painting", paintMs_);
 }
 
 }  // namespace tovo

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ class ArtBook {
   // Paints and uploads everything; the same pictures every time. With a cache file the
   // pictures are read from it when it holds this build's art, and written to it when not.
   void Build(engine::Renderer& renderer, const std::filesystem::path& cacheFile = {});
+  // Build in two halves. Paint makes the pictures (or reads them from the cache) and touches
+  // no renderer, so it may run on another thread while the window opens; Upload then makes
+  // them into sprites on the renderer's thread.
+  void Paint(const std::filesystem::path& cacheFile = {});
+  void Upload(engine::Renderer& renderer);
   bool fromCache() const { return fromCache_; }
 
   const std::vector<ThemeSprites>& themes() const { return themes_; }
@@ -39,7 +45,10 @@ class ArtBook {
   std::vector<ThemeSprites> themes_;
   std::vector<engine::SpritePtr> sprites_;
   double buildMs_ = 0;
+  double paintMs_ = 0;
   bool fromCache_ = false;
+  struct Pictures;
+  std::shared_ptr<Pictures> pictures_;  // between Paint and Upload
 };
 
 }  // namespace tovo

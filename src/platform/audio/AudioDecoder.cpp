@@ -81,6 +81,8 @@ struct Source {
   int64_t size;
   int64_t position = 0;
   DecodeWatch* watch = nullptr;
+  // Decoded only to prove it whole: the frames are counted, not kept.
+  bool checkOnly = false;
 
   size_t Read(void* out, size_t count) {
     if (position >= size) return 0;
@@ -119,12 +121,17 @@ std::string MinutesText(double seconds) {
 
 // Where decoded frames go: the clip's own memory, sized once from the length the stream
 // declares (bounded by the caps) and grown in place only when a stream runs past it.
+//
+// A sink that only checks (a download proved whole before it is kept) writes every chunk
+// over one small scratch block and counts the frames: its memory does not grow with the
+// song, and only the duration cap applies.
 class Sink {
  public:
-  Sink(int channels, int rate, int64_t declaredFrames) : channels_(channels), rate_(rate), declared_(declaredFrames) {
+  Sink(int channels, int rate, int64_t declaredFrames, bool checkOnly = false)
+      : channels_(channels), rate_(rate), declared_(declaredFrames), checkOnly_(checkOnly) {
     const double seconds = maxSeconds.load(std::memory_order_relaxed);
     const int64_t byBytes = maxClipBytes.load(std::memory_order_relaxed) / (int64_t{4} * channels);
-    capFrames_ = std::min(static_cast<int64_t>(seconds * rate), byBytes);
+    capFrames_ = checkOnly ? static_cast<int64_t>(seconds * rate) : std::min(static_cast<int64_t>(seconds * rate), byBytes);
   }
 
   // Refuses a declared length past the caps before any memory is taken. A stream whose
@@ -132,6 +139,12 @@ class Sink {
   // cost a copy of the whole song.
   std::optional<DecodeResult> Begin(int64_t slackFrames = 8192) {
     if (declared_ > capFrames_) return TooLong();
+    if (checkOnly_) {
+      if (!buffer_.Reserve(static_cast<size_t>(kScratchFrames) * channels_)) {
+        return Failure(DecodeStatus::OutOfMemory, "out of memory");
+      }
+      return std::nullopt;
+    }
     const int64_t first = declared_ > 0 ? declared_ + slackFrames : int64_t{60} * rate_;
     if (!buffer_.Reserve(static_cast<size_t>(std::min(first, capFrames_ + slackFrames)) * channels_)) {
       return Failure(DecodeStatus::OutOfMemory, "out of memory");
@@ -141,6 +154,10 @@ class Sink {
 
   // Room for at least `wanted` more frames; null when the memory cannot be had.
   float* Room(int64_t wanted, int64_t& frames) {
+    if (checkOnly_) {
+      frames = kScratchFrames;
+      return wanted <= kScratchFrames ? buffer_.data() : nullptr;
+    }
     const size_t need = (static_cast<size_t>(used_) + static_cast<size_t>(wanted)) * channels_;
     if (need > buffer_.capacity()) {
       const size_t doubled = std::max(need, buffer_.capacity() * 2);
@@ -169,6 +186,12 @@ class Sink {
   DecodeResult Finish(std::string name, bool whole) {
     if (PastCap()) return TooLong();
     if (used_ == 0) return Failure(DecodeStatus::NotAudio, "no audio frames could be decoded");
+    if (checkOnly_) {
+      DecodeResult checked;
+      checked.status = DecodeStatus::Ok;
+      checked.whole = whole;
+      return checked;
+    }
     buffer_.SetSize(static_cast<size_t>(used_) * channels_);
     buffer_.ShrinkToFit();
     DecodeResult result;
@@ -185,7 +208,10 @@ class Sink {
   int64_t declared_;
   int64_t capFrames_;
   int64_t used_ = 0;
+  bool checkOnly_;
   SampleBuffer buffer_;
+  // Room for the largest chunk any decoder asks for at once.
+  static constexpr int64_t kScratchFrames = 65536;
 };
 
 std::optional<DecodeResult> CheckShape(int channels, long rate) {
@@ -338,12 +364,13 @@ std::optional<DecodeResult> DecodeMp3(Source& source, const std::string& name) {
   // sizing the buffer and splitting the work, useless as proof of a whole file.
   const int64_t guess = std::max<int64_t>(0, mpg123_length(lead.mh));
   const int64_t total = declared > 0 ? declared : guess;
-  Sink sink(channels, static_cast<int>(lead.rate), total);
+  Sink sink(channels, static_cast<int>(lead.rate), total, source.checkOnly);
   if (auto refused = sink.Begin()) return refused;
 
   Mp3Stream* reader = &lead;
   std::unique_ptr<Mp3Stream> again;
-  const int threads = DecodeThreads();
+  // A check keeps no clip to split the work over.
+  const int threads = source.checkOnly ? 1 : DecodeThreads();
   if (threads > 1 && total >= kSplitMinSeconds * lead.rate) {
     int64_t capacity = 0;
     float* base = sink.Room(total + 8192, capacity);
@@ -489,11 +516,12 @@ std::optional<DecodeResult> DecodeVorbis(Source& source, const std::string& name
   if (auto bad = CheckShape(channels, lead->rate)) return bad;
   const ogg_int64_t pcmTotal = seekable ? ov_pcm_total(&lead->vf, -1) : 0;
   const int64_t total = pcmTotal > 0 ? pcmTotal : 0;
-  Sink sink(channels, static_cast<int>(lead->rate), total);
+  Sink sink(channels, static_cast<int>(lead->rate), total, source.checkOnly);
   if (auto refused = sink.Begin()) return refused;
   const bool whole = OggEndsWhole(source.bytes, static_cast<size_t>(source.size));
 
-  const int threads = DecodeThreads();
+  // A check keeps no clip to split the work over.
+  const int threads = source.checkOnly ? 1 : DecodeThreads();
   if (threads > 1 && seekable && ov_streams(&lead->vf) == 1 && total >= kSplitMinSeconds * lead->rate) {
     int64_t capacity = 0;
     float* base = sink.Room(total + 8192, capacity);
@@ -572,7 +600,7 @@ DecodeResult DecodeSndfile(Source& source, const std::string& name) {
   const bool flac = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
   // A stream that does not say its length reports the largest count there is.
   const sf_count_t declared = info.frames >= SF_COUNT_MAX / 2 ? 0 : std::max<sf_count_t>(0, info.frames);
-  Sink sink(info.channels, info.samplerate, declared);
+  Sink sink(info.channels, info.samplerate, declared, source.checkOnly);
   if (auto refused = sink.Begin()) return *refused;
   constexpr int64_t kChunk = 16384;
   for (;;) {
@@ -663,9 +691,18 @@ int64_t AudioDecoder::MaxClipBytes() { return maxClipBytes.load(std::memory_orde
 void AudioDecoder::SetThreads(int threads) { threadSetting.store(std::max(0, threads), std::memory_order_relaxed); }
 
 DecodeResult AudioDecoder::Read(const uint8_t* bytes, size_t size, std::string name, DecodeWatch* watch) {
+  return ReadBytes(bytes, size, std::move(name), watch, false);
+}
+
+DecodeResult AudioDecoder::Check(const uint8_t* bytes, size_t size, std::string name, DecodeWatch* watch) {
+  return ReadBytes(bytes, size, std::move(name), watch, true);
+}
+
+DecodeResult AudioDecoder::ReadBytes(const uint8_t* bytes, size_t size, std::string name, DecodeWatch* watch,
+                                     bool checkOnly) {
   if (bytes == nullptr || size == 0) return Failure(DecodeStatus::NoData, "no data");
   if (watch) watch->inputBytes.store(static_cast<int64_t>(size), std::memory_order_relaxed);
-  Source source{bytes, static_cast<int64_t>(size), 0, watch};
+  Source source{bytes, static_cast<int64_t>(size), 0, watch, checkOnly};
   std::optional<DecodeResult> result;
   if (LooksLikeVorbis(bytes, size)) {
     result = DecodeVorbis(source, name);

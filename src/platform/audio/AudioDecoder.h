@@ -70,6 +70,10 @@ class AudioDecoder {
   static void SetThreads(int threads);
 
   static DecodeResult Read(const uint8_t* bytes, size_t size, std::string name, DecodeWatch* watch = nullptr);
+  // Decodes the bytes through as Read does, in memory of a fixed size, and keeps nothing:
+  // the result has no clip, and tells whether the stream holds audio (status) and came
+  // whole (`whole`), with the same reasons and caps (but the clip's memory cap) as Read.
+  static DecodeResult Check(const uint8_t* bytes, size_t size, std::string name, DecodeWatch* watch = nullptr);
   // Reads a plain file (never a pipe or a device) and decodes it.
   static DecodeResult ReadFile(const std::filesystem::path& path, std::string name, DecodeWatch* watch = nullptr);
 
@@ -79,6 +83,10 @@ class AudioDecoder {
                                            std::string* why = nullptr);
   static std::shared_ptr<AudioClip> DecodeFile(const std::filesystem::path& path,
                                                std::string* why = nullptr);
+
+ private:
+  static DecodeResult ReadBytes(const uint8_t* bytes, size_t size, std::string name, DecodeWatch* watch,
+                                bool checkOnly);
 };
 
 }  // namespace engine

@@ -33,6 +33,9 @@ class AudioDevice {
   // How long what is played takes to reach the ear: the output latency the game
   // assumes until the player sets one. A buffer's worth for a real output.
   virtual double outputLatencySeconds() const { return latencySeconds(); }
+  // Called on a thread that opened the device just before that thread ends: what the
+  // output's library keeps for the thread goes with it.
+  virtual void LeavingOpenerThread() {}
 };
 
 }  // namespace engine

@@ -18,6 +18,7 @@ struct AudioLoadJob::State {
   std::shared_ptr<const std::vector<uint8_t>> bytes;
   bool fromFile = false;
   bool streamed = false;
+  bool checkOnly = false;
   std::string name;
 
   DecodeWatch watch;
@@ -47,6 +48,7 @@ struct AudioLoadJob::State {
   void Run() {
     DecodeResult decoded = streamed ? OpenStream()
                            : fromFile ? AudioDecoder::ReadFile(path, name, &watch)
+                                    : bytes && checkOnly ? AudioDecoder::Check(bytes->data(), bytes->size(), name, &watch)
                                     : bytes   ? AudioDecoder::Read(bytes->data(), bytes->size(), name, &watch)
                                               : AudioDecoder::Read(nullptr, 0, name, &watch);
     bytes.reset();
@@ -76,6 +78,15 @@ std::shared_ptr<AudioLoadJob> AudioLoadJob::StreamFile(std::filesystem::path pat
 std::shared_ptr<AudioLoadJob> AudioLoadJob::FromBytes(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string name) {
   auto state = std::make_shared<State>();
   state->bytes = std::move(bytes);
+  state->name = std::move(name);
+  return Launch(std::move(state));
+}
+
+std::shared_ptr<AudioLoadJob> AudioLoadJob::CheckBytes(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                                      std::string name) {
+  auto state = std::make_shared<State>();
+  state->bytes = std::move(bytes);
+  state->checkOnly = true;
   state->name = std::move(name);
   return Launch(std::move(state));
 }

@@ -24,6 +24,9 @@ class AudioLoadJob {
   static std::shared_ptr<AudioLoadJob> StreamFile(std::filesystem::path path, std::string name);
   // The bytes are shared, not copied; the job lets go of them once decoded.
   static std::shared_ptr<AudioLoadJob> FromBytes(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string name);
+  // Decodes the bytes through only to check them (AudioDecoder::Check): no clip is made,
+  // and the memory it takes does not grow with the song.
+  static std::shared_ptr<AudioLoadJob> CheckBytes(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string name);
 
   ~AudioLoadJob();
   AudioLoadJob(const AudioLoadJob&) = delete;

@@ -30,6 +30,9 @@ struct FileSource {
   int64_t size = 0;
   int64_t position = 0;
   DecodeWatch* watch = nullptr;
+  // Added to what the watch is told: a second pass over the file goes on from where the
+  // first one's count ended, so the progress never goes back.
+  int64_t reportedBefore = 0;
 
   FileSource() = default;
   FileSource(const FileSource&) = delete;
@@ -48,7 +51,7 @@ struct FileSource {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return -1;
       position += n;
-      if (watch) watch->consumed.store(position, std::memory_order_relaxed);
+      if (watch) watch->consumed.store(reportedBefore + position, std::memory_order_relaxed);
       return n;
     }
   }
@@ -121,9 +124,16 @@ class Mp3Decoder final : public AudioStreamDecoder {
     d->frequency_ = static_cast<int>(rate);
     // Counting the frames reads the whole file once, without decoding it: the only
     // length of an MP3 that holds whatever its header claims.
+    FileSource& source = *d->file_;
+    if (source.watch) source.watch->inputBytes.store(2 * source.size, std::memory_order_relaxed);
     if (mpg123_scan(d->mh_) != MPG123_OK) return nullptr;
     d->frames_ = std::max<int64_t>(0, mpg123_length(d->mh_));
     if (mpg123_seek(d->mh_, 0, SEEK_SET) < 0) return nullptr;
+    source.reportedBefore = source.size;
+    d->frames_ = std::max<int64_t>(0, d->frames_ - d->ForeignSamples());
+    source.reportedBefore = 0;
+    if (mpg123_seek(d->mh_, 0, SEEK_SET) < 0) return nullptr;
+    if (source.watch) source.watch->consumed.store(2 * source.size, std::memory_order_relaxed);
     return d;
   }
 
@@ -136,6 +146,22 @@ class Mp3Decoder final : public AudioStreamDecoder {
 
  private:
   explicit Mp3Decoder(std::unique_ptr<FileSource> file) : file_(std::move(file)) {}
+
+  // Samples of the frames in another shape than the song's: what only looks like frames
+  // inside damage, which the length counts and the reads drop. Read frame by frame,
+  // headers only; 0 when the frames cannot all be walked (the length then stands as counted).
+  int64_t ForeignSamples() {
+    int64_t foreign = 0;
+    for (;;) {
+      const int r = mpg123_framebyframe_next(mh_);
+      if (r == MPG123_DONE) return foreign;
+      if (r != MPG123_OK && r != MPG123_NEW_FORMAT) return 0;
+      mpg123_frameinfo info{};
+      if (mpg123_info(mh_, &info) != MPG123_OK) return 0;
+      const int frameChannels = info.mode == MPG123_M_MONO ? 1 : 2;
+      if (info.rate != rate_ || frameChannels != channels_) foreign += std::max(0, mpg123_spf(mh_));
+    }
+  }
 
   std::unique_ptr<FileSource> file_;
   mpg123_handle* mh_ = nullptr;

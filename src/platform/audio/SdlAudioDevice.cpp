@@ -80,6 +80,9 @@ bool SdlAudioDevice::Open(AudioMixer& mixer) {
   return true;
 }
 
+// SDL keeps an error text per thread, freed only for threads of its own making.
+void SdlAudioDevice::LeavingOpenerThread() { SDL_TLSCleanup(); }
+
 void SdlAudioDevice::Close() {
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);

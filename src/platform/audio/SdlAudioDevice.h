@@ -26,6 +26,7 @@ class SdlAudioDevice : public AudioDevice {
   int bufferFrames() const override { return frames_; }
   std::string driverName() const override { return driver_; }
   double PlayedFrames() const override { return playHead_.PlayedFrames(); }
+  void LeavingOpenerThread() override;
 
  private:
   bool TryOpen(AudioMixer& mixer, std::string& error);
