@@ -70,7 +70,12 @@ size_t JsonTextRepair::Repair(std::string_view text, std::string& out) {
   };
   bool inString = false;
   size_t i = 0;
-  while (i < text.size()) {
+  const size_t size = text.size();
+  while (i < size) {
+    // Plain ASCII other than quotes and backslashes is always sound: passed over in a
+    // tight loop, which is nearly all of a catalog.
+    while (i < size && static_cast<unsigned char>(text[i]) < 0x80 && text[i] != '"' && text[i] != '\\') ++i;
+    if (i == size) break;
     const char c = text[i];
     if (inString && c == '\\') {
       const int32_t unit = EscapeAt(text, i);
