@@ -16,6 +16,7 @@
 #include "GameRig.h"
 #include "StoreFile.h"
 #include "TempFolder.h"
+#include "data/DataHelper.h"
 
 namespace hardening {
 namespace {
@@ -144,7 +145,8 @@ TEST_F(NothingLost, ALaunchWithTwentyThousandSongsWritesUnderAMegabyteOfLog) {
   std::vector<std::string> codes;
   for (int i = 0; i < 20000; ++i) codes.push_back("song-" + std::to_string(i));
   const std::string catalog = GameRig::ShortCatalog(server.url(""), codes).ToJson();
-  ASSERT_LT(catalog.size(), size_t{8} << 20) << "the catalog must fit the catalog limit";
+  ASSERT_LT(static_cast<int64_t>(catalog.size()), tovo::DataHelper::kMaxCatalogBytes)
+      << "the catalog must fit the catalog limit";
   server.Route("/dravel.json", Fault::Serve, catalog, "application/json");
   for (int launch = 0; launch < 2; ++launch) {
     SCOPED_TRACE(launch == 0 ? "first launch" : "relaunch");
