@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/TextBounds.h"
 
@@ -47,6 +48,58 @@ class Scanner {
     return false;
   }
   bool Expect(char c) { return Take(c) || Fail(); }
+
+  // A list of plain whole numbers without space, as the game and the catalog tool write
+  // beat ticks, read in one tight loop. False, with nothing consumed and nothing added,
+  // for any other list: the general way reads that one.
+  bool PlainNumbers(std::vector<int64_t>& out) {
+    const size_t before = out.size();
+    const auto other = [&] {
+      out.resize(before);
+      return false;
+    };
+    if (p_ == end_ || *p_ != '[') return false;
+    const char* q = p_ + 1;
+    if (q < end_ && *q == ']') {
+      p_ = q + 1;
+      return true;
+    }
+    while (q < end_) {
+      const bool negative = *q == '-';
+      if (negative) ++q;
+      const char* digits = q;
+      int64_t value = 0;
+      while (q < end_ && static_cast<unsigned>(*q - '0') < 10u) value = value * 10 + (*q++ - '0');
+      const auto count = q - digits;
+      if (count == 0 || count > 18 || (count > 1 && *digits == '0') || q == end_) return other();
+      out.push_back(negative ? -value : value);
+      if (*q == ']') {
+        p_ = q + 1;
+        return true;
+      }
+      if (*q++ != ',') return other();
+    }
+    return other();
+  }
+
+  // How many whole numbers the list ahead starts with, told by its commas: counted only
+  // over digits, signs, commas and space, so the count never exceeds the numbers there.
+  size_t LeadingNumbers() const {
+    size_t numbers = 0;
+    bool digit = false;  // since the last comma
+    for (const char* q = p_ + 1; q < end_; ++q) {
+      const char c = *q;
+      if (c >= '0' && c <= '9') {
+        digit = true;
+      } else if (c == ',' && digit) {
+        ++numbers;
+        digit = false;
+      } else if (c != '-' && c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+        break;
+      }
+    }
+    return numbers + (digit ? 1 : 0);
+  }
 
   Kind Peek() {
     SkipSpace();
@@ -293,6 +346,9 @@ bool ReadBeat(Scanner& s, BeatData& beat) {
     if (key == "list") {
       if (!seen.First(1)) return false;
       if (s.Peek() != Kind::Array) return SkipOdd(s);
+      // The list is made once at its size: a catalog's ticks are most of its memory.
+      beat.list.reserve(s.LeadingNumbers());
+      if (s.PlainNumbers(beat.list)) return true;
       return s.Elements([&] {
         if (s.Peek() != Kind::Integer) return SkipOdd(s);  // ticks that are not numbers are skipped
         int64_t tick = 0;

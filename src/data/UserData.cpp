@@ -165,9 +165,10 @@ std::string Fingerprint(const std::string& text) {
   return fmt::format("w{}:{:016x}", text.size(), hash);
 }
 
-// Whether a record's base names this document, in either spelling.
-bool IsBaseOf(const std::string& base, const std::string& document) {
-  return base == (base.starts_with("w") ? Fingerprint(document) : ByteFingerprint(document));
+// Whether a record's base names this document (whose Fingerprint() is `fingerprint`), in
+// either spelling.
+bool IsBaseOf(const std::string& base, const std::string& document, const std::string& fingerprint) {
+  return base == (base.starts_with("w") ? fingerprint : ByteFingerprint(document));
 }
 
 // More songs than this changed since the whole write: writing it whole again is as cheap.
@@ -176,12 +177,12 @@ constexpr size_t kMostProgressRows = 512;
 // Lays the progress record over a profile parsed from `document`. False (with `why`)
 // when the record does not read or belongs to another document; nothing is applied then.
 // `applied`, when given, receives the rows the record changed.
-bool ApplyProgress(UserData& profile, const std::string& document, const std::string& progress, std::string& why,
-                   std::vector<size_t>* applied = nullptr) {
+bool ApplyProgress(UserData& profile, const std::string& document, const std::string& fingerprint,
+                   const std::string& progress, std::string& why, std::vector<size_t>* applied = nullptr) {
   nlohmann::json record;
   if (!JsonHelper::ParseObject(progress, record, why)) return false;
   const auto base = record.find("base");
-  if (base == record.end() || !base->is_string() || !IsBaseOf(base->get_ref<const std::string&>(), document)) {
+  if (base == record.end() || !base->is_string() || !IsBaseOf(base->get_ref<const std::string&>(), document, fingerprint)) {
     why = "it belongs to another profile document";
     return false;
   }
@@ -239,7 +240,7 @@ std::optional<UserData> UserData::FromStore(const std::string& document, const s
   std::optional<UserData> profile = FromJson(document, error);
   if (!profile || progress.empty()) return profile;
   std::string why;
-  if (!ApplyProgress(*profile, document, progress, why)) {
+  if (!ApplyProgress(*profile, document, Fingerprint(document), progress, why)) {
     engine::Log::Write("UserData: the progress saved since the last whole save is not used: " + why);
   }
   return profile;
@@ -261,10 +262,11 @@ UserData UserData::Load(std::string* keptCopy) {
   bool asWritten = false;
   std::optional<UserData> loaded = ParseProfile(text, error, hasSongList, &asWritten);
   if (loaded) {
+    const std::string fingerprint = Fingerprint(text);
     std::vector<size_t> progressed;
     if (const std::string progress = engine::PlayerPrefs::GetString(kProgressKey); !progress.empty()) {
       std::string why;
-      if (!ApplyProgress(*loaded, text, progress, why, &progressed)) {
+      if (!ApplyProgress(*loaded, text, fingerprint, progress, why, &progressed)) {
         progressed.clear();
         engine::Log::Write("UserData Load: the progress saved since the last whole save is not used: " + why);
       }
@@ -273,7 +275,7 @@ UserData UserData::Load(std::string* keptCopy) {
     // The stored document is as a save wrote it: the next save that changes only
     // progress (the launch count among it) writes only that progress, the record's rows
     // included. Any other document is written whole, in the game's own form, first.
-    if (asWritten && engine::PlayerPrefs::HasKey(kPrefsKey)) loaded->Remember(Fingerprint(text), progressed);
+    if (asWritten && engine::PlayerPrefs::HasKey(kPrefsKey)) loaded->Remember(fingerprint, progressed);
   } else {
     // C++ exceptions carry no stack text; the line keeps its trailing space with none.
     engine::Log::Write("UserData Load Error: " + error + " ");
