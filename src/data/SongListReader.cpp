@@ -68,11 +68,11 @@ class Scanner {
       const bool negative = *q == '-';
       if (negative) ++q;
       const char* digits = q;
-      int64_t value = 0;
-      while (q < end_ && static_cast<unsigned>(*q - '0') < 10u) value = value * 10 + (*q++ - '0');
+      uint64_t value = 0;  // wraps harmlessly past 18 digits, which are refused below
+      while (q < end_ && static_cast<unsigned>(*q - '0') < 10u) value = value * 10 + static_cast<uint64_t>(*q++ - '0');
       const auto count = q - digits;
       if (count == 0 || count > 18 || (count > 1 && *digits == '0') || q == end_) return other();
-      out.push_back(negative ? -value : value);
+      out.push_back(negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
       if (*q == ']') {
         p_ = q + 1;
         return true;
@@ -168,12 +168,12 @@ class Scanner {
       ++p_;
     }
     const char* digits = p_;
-    int64_t value = 0;
-    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') value = value * 10 + (*p_++ - '0');
+    uint64_t value = 0;  // wraps harmlessly past 18 digits, which are refused below
+    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') value = value * 10 + static_cast<uint64_t>(*p_++ - '0');
     const auto count = p_ - digits;
     if (count == 0 || count > 18 || (count > 1 && *digits == '0')) return Fail();
     if (p_ < end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return Fail();
-    out = negative ? -value : value;
+    out = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
     return true;
   }
 
@@ -341,7 +341,7 @@ bool ReadBool(Scanner& s, bool& field) {
 
 bool ReadBeat(Scanner& s, BeatData& beat) {
   Seen seen;
-  return s.Members([&](const std::string& key) {
+  return s.Members([&](std::string_view key) {
     if (key == "start") return seen.First(0) && ReadInt64(s, beat.start);
     if (key == "list") {
       if (!seen.First(1)) return false;
@@ -364,7 +364,7 @@ bool ReadBeat(Scanner& s, BeatData& beat) {
 bool ReadSong(Scanner& s, SongData& song) {
   Seen seen;
   int unlock = 0;
-  const bool read = s.Members([&](const std::string& key) {
+  const bool read = s.Members([&](std::string_view key) {
     if (key == "id") return seen.First(0) && ReadInt(s, song.id);
     if (key == "code") return seen.First(1) && ReadString(s, song.code);
     if (key == "name") return seen.First(2) && ReadString(s, song.name);
@@ -429,7 +429,7 @@ std::optional<SongListReader::Document> SongListReader::Read(std::string_view te
   if (s.Peek() != Kind::Object) return std::nullopt;
   d.isObject = true;
   Seen seen;
-  const bool read = s.Members([&](const std::string& key) {
+  const bool read = s.Members([&](std::string_view key) {
     if (key == "playCount") return seen.First(0) && ReadCount(s, d.playCount);
     if (key == "money") return seen.First(1) && ReadCount(s, d.money);
     if (key == "tracks") return seen.First(2) && ReadList(s, d.tracks.emplace());

@@ -74,6 +74,8 @@ TEST(SongListReaderTest, LeavesToTheTreeWhatItCannotBeSureOf) {
       {"a fraction", Song(R"("star":2.5)")},
       {"an exponent", Song(R"("id":1e3)")},
       {"a number past 18 digits", Song(R"("bestScore":1234567890123456789)")},
+      {"a number past any whole number", Song(R"("bestScore":-29999999999999999999999)")},
+      {"a tick past any whole number", Song(R"("beat":{"list":[1000,99999999999999999999999]})")},
       {"a leading zero", Song(R"("star":01)")},
       {"a lone surrogate escape", Song(R"("name":"\ud800")")},
       {"a raw control character", Song("\"name\":\"a\x01z\"")},
