@@ -5,8 +5,13 @@
 #include <set>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "FuzzCheck.h"
 #include "data/CatalogMerge.h"
+#include "data/JsonHelper.h"
+#include "data/JsonTextRepair.h"
+#include "data/SongListReader.h"
 #include "data/UserData.h"
 #include "platform/store/PlayerPrefs.h"
 
@@ -36,6 +41,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::Check(again->money == loaded.money && again->playCount == loaded.playCount &&
                          again->songList.size() == loaded.songList.size(),
                      "a profile loses fields on the way back", first);
+
+  // The one-pass reading, wherever it reads the document at all, gives the tree's lists.
+  if (std::string mended; tovo::JsonTextRepair::Repair(text, mended) == 0 && tovo::SongListReader::Read(text)) {
+    nlohmann::json tree;
+    std::string why;
+    fuzzsupport::Check(tovo::JsonHelper::ParseObject(text, tree, why),
+                       "the one-pass reader took a profile the tree refuses", text);
+    const auto list = [&](const char* member) {
+      const auto it = tree.find(member);
+      return tovo::JsonHelper::Dump(tovo::SongData::ListToJsonValue(
+          it == tree.end() ? tovo::SongData::List{} : tovo::SongData::ListFromJsonValue(*it)));
+    };
+    const auto read = UserData::FromJson(text, error);
+    fuzzsupport::Check(read && tovo::JsonHelper::Dump(tovo::SongData::ListToJsonValue(read->songList)) ==
+                                   list("songList") &&
+                           tovo::JsonHelper::Dump(tovo::SongData::ListToJsonValue(read->keptSongs)) ==
+                               list("keptSongs"),
+                       "the one-pass reader read the profile otherwise", text);
+  }
 
   // A text that did not parse is replaced by the empty profile in the store at once.
   if (!UserData::FromJson(text, error)) {
