@@ -3,19 +3,16 @@
 #include <nlohmann/json.hpp>
 
 #include "data/JsonHelper.h"
-#include "data/JsonTextRepair.h"
 #include "data/SongListReader.h"
 
 namespace tovo {
 
 std::optional<GameData> GameData::FromJson(std::string_view text, std::string& error) {
-  // Sound text of the usual shape is read in one pass; anything else the general way.
-  if (std::string mended; JsonTextRepair::Repair(text, mended) == 0) {
-    if (auto read = SongListReader::Read(text)) {
-      GameData catalog;
-      if (read->tracks) catalog.tracks = std::move(*read->tracks);
-      return catalog;
-    }
+  // A document of the usual shape is read in one pass; anything else the general way.
+  if (auto read = SongListReader::Read(text)) {
+    GameData catalog;
+    if (read->tracks) catalog.tracks = std::move(*read->tracks);
+    return catalog;
   }
   nlohmann::json document;
   if (!JsonHelper::ParseObject(std::string(text), document, error)) return std::nullopt;

@@ -115,15 +115,26 @@ class Scanner {
     }
   }
 
-  // A JSON string, unescaped. Raw control characters and bad escapes fail.
+  // A JSON string, unescaped. Raw control characters, bad escapes, lone surrogates and
+  // bytes that are not UTF-8 fail: the text repair's to mend.
   bool String(std::string& out) {
     out.clear();
     if (!Take('"')) return Fail();
     for (;;) {
       const char* run = p_;
-      while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20) ++p_;
+      while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
+             static_cast<unsigned char>(*p_) < 0x80) {
+        ++p_;
+      }
       out.append(run, p_);
       if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x20) return Fail();
+      if (static_cast<unsigned char>(*p_) >= 0x80) {
+        const size_t length = Utf8Length();
+        if (length == 0) return Fail();
+        out.append(p_, length);
+        p_ += length;
+        continue;
+      }
       if (*p_ == '"') {
         ++p_;
         return true;
@@ -251,6 +262,32 @@ class Scanner {
   }
 
  private:
+  // The length of the well-formed UTF-8 sequence ahead, or 0 when it is not one.
+  size_t Utf8Length() const {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(p_[k]); };
+    const unsigned char lead = byte(0);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;   // overlong
+      if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;   // overlong
+      if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
+    } else {
+      return 0;
+    }
+    if (static_cast<size_t>(end_ - p_) < length || byte(1) < low || byte(1) > high) return 0;
+    for (size_t k = 2; k < length; ++k) {
+      if ((byte(k) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+  }
+
   bool Word(std::string_view word) {
     SkipSpace();
     if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;

@@ -16,7 +16,6 @@
 #include "data/DateTime.h"
 #include "data/JsonFields.h"
 #include "data/JsonHelper.h"
-#include "data/JsonTextRepair.h"
 #include "data/SongListReader.h"
 #include "data/Saturating.h"
 #include "platform/engine/Log.h"
@@ -54,20 +53,18 @@ std::optional<UserData> ParseProfile(const std::string& text, std::string& error
                                      bool* asWritten = nullptr) {
   hasSongList = true;
   if (asWritten) *asWritten = false;
-  // Sound text of the usual shape is read in one pass; anything else the general way.
-  if (std::string mended; JsonTextRepair::Repair(text, mended) == 0) {
-    if (auto read = SongListReader::Read(text)) {
-      UserData profile;
-      ReadCounts(*read, profile);
-      if (asWritten) {
-        *asWritten = read->asWritten && !read->tracks && read->songList && read->playCount &&
-                     *read->playCount == profile.playCount && read->money && *read->money == profile.money;
-      }
-      hasSongList = !read->songListNull;
-      if (read->songList) profile.songList = std::move(*read->songList);
-      if (read->keptSongs) profile.keptSongs = std::move(*read->keptSongs);
-      return profile;
+  // A document of the usual shape is read in one pass; anything else the general way.
+  if (auto read = SongListReader::Read(text)) {
+    UserData profile;
+    ReadCounts(*read, profile);
+    if (asWritten) {
+      *asWritten = read->asWritten && !read->tracks && read->songList && read->playCount &&
+                   *read->playCount == profile.playCount && read->money && *read->money == profile.money;
     }
+    hasSongList = !read->songListNull;
+    if (read->songList) profile.songList = std::move(*read->songList);
+    if (read->keptSongs) profile.keptSongs = std::move(*read->keptSongs);
+    return profile;
   }
   nlohmann::json document;
   if (!JsonHelper::ParseObject(text, document, error)) return std::nullopt;

@@ -93,7 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The one-pass reading, wherever it reads the document at all, is the tree's.
-  if (std::string mended; tovo::JsonTextRepair::Repair(text, mended) == 0 && tovo::SongListReader::Read(text)) {
+  if (tovo::SongListReader::Read(text)) {
+    std::string mended;
+    fuzzsupport::Check(tovo::JsonTextRepair::Repair(text, mended) == 0,
+                       "the one-pass reader took text the repair would mend", text);
     nlohmann::json tree;
     std::string why;
     fuzzsupport::Check(tovo::JsonHelper::ParseObject(text, tree, why),

@@ -43,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      "a profile loses fields on the way back", first);
 
   // The one-pass reading, wherever it reads the document at all, gives the tree's lists.
-  if (std::string mended; tovo::JsonTextRepair::Repair(text, mended) == 0 && tovo::SongListReader::Read(text)) {
+  if (tovo::SongListReader::Read(text)) {
+    std::string mended;
+    fuzzsupport::Check(tovo::JsonTextRepair::Repair(text, mended) == 0,
+                       "the one-pass reader took text the repair would mend", text);
     nlohmann::json tree;
     std::string why;
     fuzzsupport::Check(tovo::JsonHelper::ParseObject(text, tree, why),
