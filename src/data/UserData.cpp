@@ -387,14 +387,19 @@ void UserData::Clear() {
 }
 
 std::string UserData::ToJson() const {
-  nlohmann::ordered_json document = nlohmann::ordered_json::object();
-  document["playCount"] = playCount;
-  document["money"] = money;
-  document["songList"] = SongData::ListToJsonValue(songList);
+  // Written directly, as the JSON writer would write the document: a profile of tens of
+  // thousands of songs is written in milliseconds, not through a tree of every tick.
+  std::string text = "{\"playCount\":" + std::to_string(playCount) + ",\"money\":" + std::to_string(money) +
+                     ",\"songList\":";
+  SongData::AppendListJson(songList, text);
   // Written only when there is something to keep, so a profile without it reads exactly
   // as before; readers that do not know the member skip it.
-  if (!keptSongs.empty()) document["keptSongs"] = SongData::ListToJsonValue(keptSongs);
-  return JsonHelper::Dump(document);
+  if (!keptSongs.empty()) {
+    text += ",\"keptSongs\":";
+    SongData::AppendListJson(keptSongs, text);
+  }
+  text += '}';
+  return text;
 }
 
 std::optional<UserData> UserData::FromJson(const std::string& text, std::string& error) {

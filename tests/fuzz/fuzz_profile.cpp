@@ -34,6 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Writing normalises the document once (numbers to ints, bad UTF-8 replaced, members
   // in order); from then on it is a fixed point.
   const std::string first = loaded.ToJson();
+  {
+    // The direct write is the JSON writer's, byte for byte.
+    nlohmann::ordered_json document = nlohmann::ordered_json::object();
+    document["playCount"] = loaded.playCount;
+    document["money"] = loaded.money;
+    document["songList"] = tovo::SongData::ListToJsonValue(loaded.songList);
+    if (!loaded.keptSongs.empty()) document["keptSongs"] = tovo::SongData::ListToJsonValue(loaded.keptSongs);
+    fuzzsupport::Check(first == tovo::JsonHelper::Dump(document),
+                       "the profile is written otherwise than the JSON writer does", text);
+  }
   std::string error;
   auto again = UserData::FromJson(first, error);
   fuzzsupport::Check(again.has_value(), "a written profile does not read back", error + "\n" + first);
