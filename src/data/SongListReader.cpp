@@ -1,6 +1,7 @@
 #include "data/SongListReader.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -13,6 +14,18 @@ namespace {
 
 // Deeper than any document the game writes; a deeper one is left to the general reader.
 constexpr int kMostDepth = 200;
+
+// Eight bytes of a string at once: none a quote, a backslash, a control character or
+// beyond ASCII, so all of them are the string's own.
+bool PlainWord(const char* at) {
+  uint64_t word = 0;
+  std::memcpy(&word, at, 8);
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  if (word & kHigh) return false;
+  const auto below = [&](uint64_t x, unsigned char n) { return ((x - kOnes * n) & ~x & kHigh) != 0; };
+  return !below(word, 0x20) && !below(word ^ (kOnes * '"'), 1) && !below(word ^ (kOnes * '\\'), 1);
+}
 
 // One value as the record fields see it; a number is only ever a plain whole number here.
 enum class Kind { Integer, String, Bool, Null, Object, Array, Other };
@@ -122,6 +135,7 @@ class Scanner {
     if (!Take('"')) return Fail();
     for (;;) {
       const char* run = p_;
+      while (end_ - p_ >= 8 && PlainWord(p_)) p_ += 8;
       while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
              static_cast<unsigned char>(*p_) < 0x80) {
         ++p_;

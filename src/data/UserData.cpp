@@ -145,18 +145,21 @@ std::string ByteFingerprint(const std::string& text) {
   return fmt::format("{}:{:016x}", text.size(), hash);
 }
 
-// The same, eight bytes a step, so a document of tens of megabytes is named in a few
-// milliseconds: "w" and its length, then the hash in hex.
+// The same, sixteen bytes a step in two lanes, so a document of tens of megabytes is
+// named in a few milliseconds: "w" and its length, then the hash in hex.
 std::string Fingerprint(const std::string& text) {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
-  uint64_t hash = 1469598103934665603ULL ^ text.size();
+  uint64_t lanes[2] = {1469598103934665603ULL ^ text.size(), 0xC2B2AE3D27D4EB4FULL};
   size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, 8);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
+  for (; i + 16 <= text.size(); i += 16) {
+    for (int k = 0; k < 2; ++k) {
+      uint64_t word = 0;
+      std::memcpy(&word, text.data() + i + 8 * k, 8);
+      lanes[k] = (lanes[k] ^ word) * kMultiplier;
+      lanes[k] ^= lanes[k] >> 29;
+    }
   }
+  uint64_t hash = (lanes[0] ^ (lanes[1] * kMultiplier)) * kMultiplier;
   for (; i < text.size(); ++i) hash = (hash ^ static_cast<unsigned char>(text[i])) * 1099511628211ULL;
   hash ^= hash >> 32;
   return fmt::format("w{}:{:016x}", text.size(), hash);

@@ -95,6 +95,31 @@ TEST(SongListReaderTest, LeavesToTheTreeWhatItCannotBeSureOf) {
   }
 }
 
+// Strings are passed over eight bytes at a time: an escape, a character beyond ASCII, a
+// control character or a bad byte is seen wherever it stands.
+TEST(SongListReaderTest, WhatStandsInALongNameIsSeenAtEveryPlace) {
+  const struct {
+    const char* name;
+    std::string inside;
+    bool read;
+  } cases[] = {
+      {"an escaped quote", R"(\")", true},     {"an escape", R"(\u00e9)", true},
+      {"a character beyond ASCII", "\xC3\xA9", true}, {"the end of the string", "", true},
+      {"a control character", "\x01", false},   {"a bad byte", "\xFF", false},
+  };
+  for (const auto& c : cases) {
+    for (size_t at = 0; at < 17; ++at) {
+      SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(at));
+      const std::string text = Song(R"("name":")" + std::string(at, 'a') + c.inside + std::string(21, 'b') + R"(")");
+      const auto read = SongListReader::Read(text);
+      ASSERT_EQ(read.has_value(), c.read);
+      if (read) {
+        EXPECT_EQ(ReadList(read->tracks), TreeList(nlohmann::json::parse(text), "tracks"));
+      }
+    }
+  }
+}
+
 // Whichever way a document is read, the catalog and the profile come out the same.
 TEST(SongListReaderTest, CatalogAndProfileReadTheSameEitherWay) {
   UserData profile;
