@@ -1,10 +1,11 @@
 #include "data/CatalogMerge.h"
 
 #include <algorithm>
+#include <bit>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <climits>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -15,6 +16,50 @@
 
 namespace tovo {
 namespace {
+
+// Keys to numbers in one flat table (open addressing, at most half full): the merge of
+// tens of thousands of songs makes no node per code or id.
+template <typename Key>
+class FlatIndex {
+ public:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  explicit FlatIndex(size_t count) : slots_(std::bit_ceil(std::max<size_t>(count * 2, 16))) {}
+  // The number of `key`; when it is new, `value` becomes its number and `fresh` is set.
+  size_t Insert(const Key& key, size_t value, bool& fresh) {
+    if (2 * (used_ + 1) > slots_.size()) Grow();
+    Slot& slot = Probe(key);
+    fresh = slot.value == kNone;
+    if (fresh) {
+      slot = {key, value};
+      ++used_;
+    }
+    return slot.value;
+  }
+  size_t Find(const Key& key) const { return const_cast<FlatIndex*>(this)->Probe(key).value; }
+
+ private:
+  struct Slot {
+    Key key{};
+    size_t value = kNone;
+  };
+  Slot& Probe(const Key& key) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = std::hash<Key>{}(key) & mask;
+    while (slots_[i].value != kNone && !(slots_[i].key == key)) i = (i + 1) & mask;
+    return slots_[i];
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    used_ = 0;
+    for (const Slot& slot : old) {
+      bool fresh = false;
+      if (slot.value != kNone) Insert(slot.key, slot.value, fresh);
+    }
+  }
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
 
 bool HasCode(const SongData::List& songs, std::string_view code) {
   return std::any_of(songs.begin(), songs.end(), [code](const auto& song) { return song->code == code; });
@@ -143,7 +188,8 @@ bool CatalogMerge::Merge(UserData& profile, const GameData& catalog, CatalogSour
   for (const auto& song : catalog.tracks) {
     if (song) tracks.push_back(song);
   }
-  std::stable_sort(tracks.begin(), tracks.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
+  const auto byId = [](const auto& a, const auto& b) { return a->id < b->id; };
+  if (!std::is_sorted(tracks.begin(), tracks.end(), byId)) std::stable_sort(tracks.begin(), tracks.end(), byId);
 
   // The codes of the catalog, numbered in sorted order, with each code's rows chained;
   // and the saved songs of each code, in list order, then those set aside when they
@@ -154,18 +200,18 @@ bool CatalogMerge::Merge(UserData& profile, const GameData& catalog, CatalogSour
     size_t first = kNone;
     size_t last = kNone;
   };
-  std::unordered_map<std::string_view, size_t> groupOf;
-  groupOf.reserve(tracks.size());
+  FlatIndex<std::string_view> groupOf(tracks.size());
   std::vector<size_t> groupOfTrack(tracks.size());
   std::vector<size_t> nextRow(tracks.size(), kNone);
   std::vector<Chain> rowsOf;
   rowsOf.reserve(tracks.size());
   for (size_t i = 0; i < tracks.size(); ++i) {
-    const auto [it, fresh] = groupOf.try_emplace(tracks[i]->code, rowsOf.size());
+    bool fresh = false;
+    const size_t group = groupOf.Insert(tracks[i]->code, rowsOf.size(), fresh);
     if (fresh) rowsOf.push_back({i, i});
-    Chain& rows = rowsOf[it->second];
+    Chain& rows = rowsOf[group];
     if (!fresh) nextRow[std::exchange(rows.last, i)] = i;
-    groupOfTrack[i] = it->second;
+    groupOfTrack[i] = group;
   }
   SongData::List mine;
   mine.reserve(saved.size() + profile.keptSongs.size());
@@ -176,9 +222,9 @@ bool CatalogMerge::Merge(UserData& profile, const GameData& catalog, CatalogSour
   std::vector<Chain> mineOf(rowsOf.size());
   std::vector<size_t> nextMine(mine.size(), kNone);
   for (size_t k = 0; k < mine.size(); ++k) {
-    const auto it = groupOf.find(mine[k]->code);
-    if (it == groupOf.end()) continue;
-    Chain& chain = mineOf[it->second];
+    const size_t group = groupOf.Find(mine[k]->code);
+    if (group == kNone) continue;
+    Chain& chain = mineOf[group];
     if (chain.first == kNone) {
       chain = {k, k};
     } else {
@@ -227,7 +273,7 @@ bool CatalogMerge::Merge(UserData& profile, const GameData& catalog, CatalogSour
   merged.reserve(tracks.size() + saved.size() + 1);
   // Codes listed besides the catalog's own.
   std::unordered_set<std::string_view> listed;
-  const auto isListed = [&](std::string_view code) { return groupOf.count(code) > 0 || listed.count(code) > 0; };
+  const auto isListed = [&](std::string_view code) { return groupOf.Find(code) != kNone || listed.count(code) > 0; };
   int price = 0;
   for (std::size_t i = 0; i < tracks.size(); ++i) {
     const SongData& fromCatalog = *tracks[i];
@@ -289,28 +335,33 @@ bool CatalogMerge::Merge(UserData& profile, const GameData& catalog, CatalogSour
   // the catalog's ids where they are unique; a repeated id, and any other row whose id
   // is taken (an old own song with id 0, a song kept from an earlier catalog), gets a
   // fresh one: above the catalog's for catalog rows, below everything for own songs.
-  std::unordered_set<int> taken;
+  FlatIndex<int> ids(merged.size());
+  const auto take = [&ids](int id) {
+    bool fresh = false;
+    ids.Insert(id, 0, fresh);
+    return fresh;
+  };
   int highest = 0;
   for (const auto& song : merged) highest = std::max(highest, song->id);
   const auto isCatalogRow = [&](const SongData& song) { return !song.isLocal && song.code != kPickerCode; };
   for (auto& song : merged) {
     if (song->code == kPickerCode) {
       song->id = kPickerId;
-      taken.insert(kPickerId);
+      take(kPickerId);
     }
   }
   for (auto& song : merged) {
     if (!isCatalogRow(*song)) continue;
-    if (song->id < 0 || !taken.insert(song->id).second) {
+    if (song->id < 0 || !take(song->id)) {
       song->id = highest < INT_MAX ? ++highest : highest;
-      taken.insert(song->id);
+      take(song->id);
     }
   }
   for (auto& song : merged) {
     if (!song->isLocal) continue;
-    if (song->id >= 0 || !taken.insert(song->id).second) {
+    if (song->id >= 0 || !take(song->id)) {
       song->id = NewOwnSongId(merged);
-      taken.insert(song->id);
+      take(song->id);
     }
   }
 
