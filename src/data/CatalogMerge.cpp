@@ -295,9 +295,10 @@ bool CatalogMerge::Merge(UserData& profile, const GameData& catalog, CatalogSour
     if (song->isLocal || song->code == kPickerCode || isListed(song->code)) continue;
     listed.insert(song->code);
     if (source == CatalogSource::Shipped) {
-      auto copy = std::make_shared<SongData>(*song);
-      copy->isMusicBackground = false;
-      merged.push_back(std::move(copy));
+      // The record itself goes on, so an offline start that changes nothing writes
+      // nothing of it again.
+      song->isMusicBackground = false;
+      merged.push_back(song);
     } else {
       kept.push_back(std::make_shared<SongData>(*song));
       kept.back()->isMusicBackground = false;

@@ -149,8 +149,11 @@ TEST_F(UserDataProgressTest, AStartWritesTheDocumentOnlyWhenTheCatalogChangedIt)
     const char* name;
     std::function<void(GameData&)> change;
     bool whole;
+    CatalogSource source = CatalogSource::Server;
   } cases[] = {
       {"the same catalog", [](GameData&) {}, false},
+      {"an older shipped copy without the last song", [](GameData& c) { c.tracks.pop_back(); }, false,
+       CatalogSource::Shipped},
       {"a song renamed with a newer time", [](GameData& c) {
          c.tracks[1]->name = "Renamed";
          c.tracks[1]->updateTime = "2030-01-01T00:00:00Z";
@@ -184,7 +187,7 @@ TEST_F(UserDataProgressTest, AStartWritesTheDocumentOnlyWhenTheCatalogChangedIt)
     const std::string document = PlayerPrefs::GetString(UserData::kPrefsKey);
     GameData catalog = catalogOf(profile);
     c.change(catalog);
-    ASSERT_TRUE(CatalogMerge::Merge(profile, catalog));
+    ASSERT_TRUE(CatalogMerge::Merge(profile, catalog, c.source));
     profile.Save();
     EXPECT_EQ(PlayerPrefs::GetString(UserData::kPrefsKey) != document, c.whole);
     const UserData next = UserData::Load();
