@@ -316,7 +316,8 @@ bool CatalogMerge::Merge(UserData& profile, const GameData& catalog, CatalogSour
     picker->id = kPickerId;
     picker->code = kPickerCode;
     picker->name = kPickerName;
-    const auto earlier = std::find_if(saved.begin(), saved.end(), [](const auto& song) { return song->code == kPickerCode; });
+    const auto earlier =
+        std::find_if(saved.begin(), saved.end(), [](const auto& song) { return song->code == kPickerCode; });
     merged.insert(merged.begin(), earlier == saved.end() ? std::move(picker) : Unchanged(*earlier, std::move(picker)));
   }
 

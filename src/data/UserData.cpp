@@ -32,8 +32,6 @@ void ReadCounts(const nlohmann::json& document, UserData& profile) {
   profile.money = std::max(profile.money, 0);
 }
 
-// hasSongList is false only for an explicit "songList": null, the one spelling of a
-// profile that names its list but holds none; a missing member reads as an empty list.
 // The launches and coins a stored document holds as read in one pass.
 void ReadCounts(const SongListReader::Document& document, UserData& profile) {
   const auto read = [](const std::optional<int64_t>& value, int& field) {
@@ -47,6 +45,8 @@ void ReadCounts(const SongListReader::Document& document, UserData& profile) {
   profile.money = std::max(profile.money, 0);
 }
 
+// hasSongList is false only for an explicit "songList": null, the one spelling of a
+// profile that names its list but holds none; a missing member reads as an empty list.
 // `asWritten`, when given, is set when the text is a profile in the very form Save()
 // writes, so writing it again would change nothing but what changed since.
 std::optional<UserData> ParseProfile(const std::string& text, std::string& error, bool& hasSongList,
@@ -182,7 +182,8 @@ bool ApplyProgress(UserData& profile, const std::string& document, const std::st
   nlohmann::json record;
   if (!JsonHelper::ParseObject(progress, record, why)) return false;
   const auto base = record.find("base");
-  if (base == record.end() || !base->is_string() || !IsBaseOf(base->get_ref<const std::string&>(), document, fingerprint)) {
+  if (base == record.end() || !base->is_string() ||
+      !IsBaseOf(base->get_ref<const std::string&>(), document, fingerprint)) {
     why = "it belongs to another profile document";
     return false;
   }
