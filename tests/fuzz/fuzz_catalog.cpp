@@ -68,6 +68,8 @@ void CheckMerged(const UserData& merged, const UserData& before, const GameData&
   bool first = true;
   for (const auto& song : merged.songList) {
     if (song->isLocal || (!catalogHasPicker && song == merged.songList.front())) continue;
+    // A row of the picker's code has the picker's fixed id wherever the catalog put it.
+    if (song->code == CatalogMerge::kPickerCode) continue;
     if (catalogIds[song->id] != 1) continue;
     fuzzsupport::Check(first || song->id >= lastId, "merged catalog songs are out of id order", doc);
     lastId = song->id;
