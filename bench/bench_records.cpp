@@ -161,7 +161,7 @@ void BM_SaveWhole(benchmark::State& state) {
 }
 
 void ManySongArgs(benchmark::internal::Benchmark* b) {
-  for (int ticks : {0, 9}) b->Args({ticks});
+  for (int ticks : {0, 9, 400}) b->Args({ticks});
   b->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 }
 
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
   std::printf("\nThe save at a game over with 20,000 songs on disk (args: ticks per song), against the\n"
               "whole write of the same profile and the 16.7 ms frame:\n");
   reporter.medians["frame"] = 1000.0 / 60.0;
-  for (const char* ticks : {"0", "9"}) {
+  for (const char* ticks : {"0", "9", "400"}) {
     const std::string t = ticks;
     PrintRatio(reporter, "BM_SaveAtGameOver/" + t, "BM_SaveWhole/" + t);
     PrintRatio(reporter, "BM_SaveAtGameOver/" + t, "frame");

@@ -221,14 +221,23 @@ engine::Coroutine DataHelper::LoadingDataFromServer(CatalogDone actionOnDone) {
     answer(std::nullopt);
     co_return;
   }
-  const std::string text = request->text();
-  if (text.empty()) {
+  // Read where it arrived: a catalog of tens of megabytes is not copied first, and its
+  // text is given back as soon as its songs are read.
+  std::optional<GameData> data;
+  std::string error;
+  bool empty = false;
+  {
+    const std::vector<uint8_t> body = request->TakeBytes();
+    empty = body.empty();
+    if (!empty) {
+      data = GameData::FromJson(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), error);
+    }
+  }
+  if (empty) {
     Log::Write("LoadingDataFromServer: dataAsJson is null!");
     answer(std::nullopt);
     co_return;
   }
-  std::string error;
-  std::optional<GameData> data = GameData::FromJson(text, error);
   if (!data) {
     // C++ exceptions carry no stack text; the line keeps its trailing space with none.
     Log::Write("LoadingDataFromServer: " + error + " ");

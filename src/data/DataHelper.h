@@ -31,9 +31,11 @@ class DataHelper : public engine::Behaviour {
   // The catalog on the content server; its file name is always dravel.json.
   std::string data_url = "http://127.0.0.1:8765/dravel.json";
   // The largest catalog accepted from the server; audio has its own, larger limit
-  // (engine::HttpRequest::MaxBodyBytes()). A catalog is text: 8 MiB holds tens of
-  // thousands of songs.
-  int64_t maxCatalogBytes = int64_t{8} * 1024 * 1024;
+  // (engine::HttpRequest::MaxBodyBytes()). A catalog of 20,000 songs with three minutes
+  // of beat ticks each (about 400) is some 55 MB of text; a body past the limit is
+  // refused as it comes, without being held.
+  static constexpr int64_t kMaxCatalogBytes = int64_t{64} * 1024 * 1024;
+  int64_t maxCatalogBytes = kMaxCatalogBytes;
   // The catalog document shipped with the game; the scene sets it.
   std::optional<std::string> dataDefault;
 

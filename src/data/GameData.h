@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "data/SongData.h"
 
@@ -13,7 +14,7 @@ struct GameData {
 
   // nullopt when the text is not a JSON object; `error` then holds the reason for the
   // loader's log line. A missing or wrong-typed "tracks" gives an empty catalog.
-  static std::optional<GameData> FromJson(const std::string& text, std::string& error);
+  static std::optional<GameData> FromJson(std::string_view text, std::string& error);
   std::string ToJson(bool prettyPrint = false) const;
 };
 

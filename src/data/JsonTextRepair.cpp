@@ -1,6 +1,7 @@
 #include "data/JsonTextRepair.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace tovo {
 namespace {
@@ -55,6 +56,19 @@ size_t SequenceAt(std::string_view text, size_t at) {
   return length;
 }
 
+// Eight bytes at once: none beyond ASCII, none a quote or a backslash.
+bool PlainWord(const char* at) {
+  uint64_t word = 0;
+  std::memcpy(&word, at, 8);
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  const auto hasByte = [&](unsigned char c) {
+    const uint64_t x = word ^ (kOnes * c);
+    return ((x - kOnes) & ~x & kHigh) != 0;
+  };
+  return (word & kHigh) == 0 && !hasByte('"') && !hasByte('\\');
+}
+
 }  // namespace
 
 size_t JsonTextRepair::Repair(std::string_view text, std::string& out) {
@@ -70,7 +84,13 @@ size_t JsonTextRepair::Repair(std::string_view text, std::string& out) {
   };
   bool inString = false;
   size_t i = 0;
-  while (i < text.size()) {
+  const size_t size = text.size();
+  while (i < size) {
+    // Plain ASCII other than quotes and backslashes is always sound: passed over in a
+    // tight loop, which is nearly all of a catalog.
+    while (i + 8 <= size && PlainWord(text.data() + i)) i += 8;
+    while (i < size && static_cast<unsigned char>(text[i]) < 0x80 && text[i] != '"' && text[i] != '\\') ++i;
+    if (i == size) break;
     const char c = text[i];
     if (inString && c == '\\') {
       const int32_t unit = EscapeAt(text, i);

@@ -1,6 +1,9 @@
 #include "data/SongData.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -74,6 +77,79 @@ nlohmann::ordered_json SongData::ListToJsonValue(const List& songs) {
     if (song) value.push_back(song->ToJsonValue());
   }
   return value;
+}
+
+namespace {
+
+// A text as the JSON writer writes it: plain printable ASCII directly, anything else (an
+// escape, a character beyond ASCII, a byte that is not UTF-8) through the writer itself.
+void AppendString(const std::string& text, std::string& out) {
+  for (const char c : text) {
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
+      out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      return;
+    }
+  }
+  out += '"';
+  out += text;
+  out += '"';
+}
+
+void AppendNumber(int64_t value, std::string& out) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+void AppendSong(const SongData& song, std::string& out) {
+  out += "{\"id\":";
+  AppendNumber(song.id, out);
+  out += ",\"code\":";
+  AppendString(song.code, out);
+  out += ",\"name\":";
+  AppendString(song.name, out);
+  out += ",\"detail\":";
+  AppendString(song.detail, out);
+  out += ",\"urlAudio\":";
+  AppendString(song.urlAudio, out);
+  out += ",\"updateTime\":";
+  AppendString(song.updateTime, out);
+  out += ",\"beat\":{\"start\":";
+  AppendNumber(song.BeatStart(), out);
+  out += ",\"list\":[";
+  bool first = true;
+  for (const int64_t tick : song.BeatList()) {
+    if (!first) out += ',';
+    first = false;
+    AppendNumber(tick, out);
+  }
+  out += "]},\"isLocal\":";
+  out += song.isLocal ? "true" : "false";
+  out += ",\"bestScore\":";
+  AppendNumber(song.bestScore, out);
+  out += ",\"isMusicBackground\":";
+  out += song.isMusicBackground ? "true" : "false";
+  out += ",\"unlockType\":";
+  AppendNumber(static_cast<int>(song.unlockType), out);
+  out += ",\"unlockValue\":";
+  AppendNumber(song.unlockValue, out);
+  out += ",\"star\":";
+  AppendNumber(song.star, out);
+  out += '}';
+}
+
+}  // namespace
+
+void SongData::AppendListJson(const List& songs, std::string& out) {
+  out += '[';
+  bool first = true;
+  for (const auto& song : songs) {
+    if (!song) continue;
+    if (!first) out += ',';
+    first = false;
+    AppendSong(*song, out);
+  }
+  out += ']';
 }
 
 SongData::List SongData::ListFromJsonValue(const nlohmann::json& value) {

@@ -52,6 +52,9 @@ struct SongData {
   using List = std::vector<std::shared_ptr<SongData>>;
   static nlohmann::ordered_json ListToJsonValue(const List& songs);
   static List ListFromJsonValue(const nlohmann::json& value);
+  // Appends the list as JsonHelper::Dump(ListToJsonValue(songs)) writes it, byte for
+  // byte, without building the JSON tree of every beat tick first.
+  static void AppendListJson(const List& songs, std::string& out);
 };
 
 }  // namespace tovo

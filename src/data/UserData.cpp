@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -15,6 +16,7 @@
 #include "data/DateTime.h"
 #include "data/JsonFields.h"
 #include "data/JsonHelper.h"
+#include "data/SongListReader.h"
 #include "data/Saturating.h"
 #include "platform/engine/Log.h"
 #include "platform/store/PlayerPrefs.h"
@@ -30,10 +32,40 @@ void ReadCounts(const nlohmann::json& document, UserData& profile) {
   profile.money = std::max(profile.money, 0);
 }
 
+// The launches and coins a stored document holds as read in one pass.
+void ReadCounts(const SongListReader::Document& document, UserData& profile) {
+  const auto read = [](const std::optional<int64_t>& value, int& field) {
+    if (value && *value >= std::numeric_limits<int>::min() && *value <= std::numeric_limits<int>::max()) {
+      field = static_cast<int>(*value);
+    }
+  };
+  read(document.playCount, profile.playCount);
+  read(document.money, profile.money);
+  profile.playCount = std::max(profile.playCount, 0);
+  profile.money = std::max(profile.money, 0);
+}
+
 // hasSongList is false only for an explicit "songList": null, the one spelling of a
 // profile that names its list but holds none; a missing member reads as an empty list.
-std::optional<UserData> ParseProfile(const std::string& text, std::string& error, bool& hasSongList) {
+// `asWritten`, when given, is set when the text is a profile in the very form Save()
+// writes, so writing it again would change nothing but what changed since.
+std::optional<UserData> ParseProfile(const std::string& text, std::string& error, bool& hasSongList,
+                                     bool* asWritten = nullptr) {
   hasSongList = true;
+  if (asWritten) *asWritten = false;
+  // A document of the usual shape is read in one pass; anything else the general way.
+  if (auto read = SongListReader::Read(text)) {
+    UserData profile;
+    ReadCounts(*read, profile);
+    if (asWritten) {
+      *asWritten = read->asWritten && !read->tracks && read->songList && read->playCount &&
+                   *read->playCount == profile.playCount && read->money && *read->money == profile.money;
+    }
+    hasSongList = !read->songListNull;
+    if (read->songList) profile.songList = std::move(*read->songList);
+    if (read->keptSongs) profile.keptSongs = std::move(*read->keptSongs);
+    return profile;
+  }
   nlohmann::json document;
   if (!JsonHelper::ParseObject(text, document, error)) return std::nullopt;
   UserData profile;
@@ -102,8 +134,9 @@ std::string KeepUnreadable(const std::string& text) {
   return {};
 }
 
-// Which document a progress record belongs to: its length and 64-bit FNV-1a, in hex.
-std::string Fingerprint(const std::string& text) {
+// Which document a progress record belongs to, as records of earlier versions name it:
+// its length and 64-bit FNV-1a, in hex.
+std::string ByteFingerprint(const std::string& text) {
   uint64_t hash = 1469598103934665603ULL;
   for (const unsigned char c : text) {
     hash ^= c;
@@ -112,16 +145,45 @@ std::string Fingerprint(const std::string& text) {
   return fmt::format("{}:{:016x}", text.size(), hash);
 }
 
+// The same, sixteen bytes a step in two lanes, so a document of tens of megabytes is
+// named in a few milliseconds: "w" and its length, then the hash in hex.
+std::string Fingerprint(const std::string& text) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+  uint64_t lanes[2] = {1469598103934665603ULL ^ text.size(), 0xC2B2AE3D27D4EB4FULL};
+  size_t i = 0;
+  for (; i + 16 <= text.size(); i += 16) {
+    for (int k = 0; k < 2; ++k) {
+      uint64_t word = 0;
+      std::memcpy(&word, text.data() + i + 8 * k, 8);
+      lanes[k] = (lanes[k] ^ word) * kMultiplier;
+      lanes[k] ^= lanes[k] >> 29;
+    }
+  }
+  uint64_t hash = (lanes[0] ^ (lanes[1] * kMultiplier)) * kMultiplier;
+  for (; i < text.size(); ++i) hash = (hash ^ static_cast<unsigned char>(text[i])) * 1099511628211ULL;
+  hash ^= hash >> 32;
+  return fmt::format("w{}:{:016x}", text.size(), hash);
+}
+
+// Whether a record's base names this document (whose Fingerprint() is `fingerprint`), in
+// either spelling.
+bool IsBaseOf(const std::string& base, const std::string& document, const std::string& fingerprint) {
+  return base == (base.starts_with("w") ? fingerprint : ByteFingerprint(document));
+}
+
 // More songs than this changed since the whole write: writing it whole again is as cheap.
 constexpr size_t kMostProgressRows = 512;
 
 // Lays the progress record over a profile parsed from `document`. False (with `why`)
 // when the record does not read or belongs to another document; nothing is applied then.
-bool ApplyProgress(UserData& profile, const std::string& document, const std::string& progress, std::string& why) {
+// `applied`, when given, receives the rows the record changed.
+bool ApplyProgress(UserData& profile, const std::string& document, const std::string& fingerprint,
+                   const std::string& progress, std::string& why, std::vector<size_t>* applied = nullptr) {
   nlohmann::json record;
   if (!JsonHelper::ParseObject(progress, record, why)) return false;
   const auto base = record.find("base");
-  if (base == record.end() || !base->is_string() || base->get<std::string>() != Fingerprint(document)) {
+  if (base == record.end() || !base->is_string() ||
+      !IsBaseOf(base->get_ref<const std::string&>(), document, fingerprint)) {
     why = "it belongs to another profile document";
     return false;
   }
@@ -140,6 +202,7 @@ bool ApplyProgress(UserData& profile, const std::string& document, const std::st
       song = profile.songList[index];
     }
     if (!song) continue;
+    if (applied) applied->push_back(static_cast<size_t>(index));
     JsonFields::ReadInt(row, "star", song->star);
     JsonFields::ReadInt(row, "bestScore", song->bestScore);
     JsonFields::ReadInt(row, "unlockValue", song->unlockValue);
@@ -167,7 +230,6 @@ struct UserData::SaveState {
     int unlockValue = 0;
     bool isMusicBackground = false;
   };
-  const UserData* owner = nullptr;
   std::string base;  // Fingerprint() of the document written whole
   std::vector<Row> rows;
   std::vector<const SongData*> kept;
@@ -179,7 +241,7 @@ std::optional<UserData> UserData::FromStore(const std::string& document, const s
   std::optional<UserData> profile = FromJson(document, error);
   if (!profile || progress.empty()) return profile;
   std::string why;
-  if (!ApplyProgress(*profile, document, progress, why)) {
+  if (!ApplyProgress(*profile, document, Fingerprint(document), progress, why)) {
     engine::Log::Write("UserData: the progress saved since the last whole save is not used: " + why);
   }
   return profile;
@@ -194,19 +256,27 @@ UserData UserData::Load(std::string* keptCopy) {
   if (keptCopy) keptCopy->clear();
   UserData fresh;
   const std::string text = engine::PlayerPrefs::GetString(kPrefsKey, "{}");
-  engine::Log::Write("UserData Load: " + text);
+  engine::Log::Write("UserData Load: ", text);
 
   std::string error;
   bool hasSongList = true;
-  std::optional<UserData> loaded = ParseProfile(text, error, hasSongList);
+  bool asWritten = false;
+  std::optional<UserData> loaded = ParseProfile(text, error, hasSongList, &asWritten);
   if (loaded) {
+    const std::string fingerprint = Fingerprint(text);
+    std::vector<size_t> progressed;
     if (const std::string progress = engine::PlayerPrefs::GetString(kProgressKey); !progress.empty()) {
       std::string why;
-      if (!ApplyProgress(*loaded, text, progress, why)) {
+      if (!ApplyProgress(*loaded, text, fingerprint, progress, why, &progressed)) {
+        progressed.clear();
         engine::Log::Write("UserData Load: the progress saved since the last whole save is not used: " + why);
       }
     }
     loaded->playCount = SaturatingAdd(loaded->playCount, 1);
+    // The stored document is as a save wrote it: the next save that changes only
+    // progress (the launch count among it) writes only that progress, the record's rows
+    // included. Any other document is written whole, in the game's own form, first.
+    if (asWritten && engine::PlayerPrefs::HasKey(kPrefsKey)) loaded->Remember(fingerprint, progressed);
   } else {
     // C++ exceptions carry no stack text; the line keeps its trailing space with none.
     engine::Log::Write("UserData Load Error: " + error + " ");
@@ -216,7 +286,7 @@ UserData UserData::Load(std::string* keptCopy) {
     loaded = fresh;
   }
   if (!hasSongList) return UserData{};
-  return *loaded;
+  return std::move(*loaded);
 }
 
 void UserData::Save() const {
@@ -232,9 +302,12 @@ void UserData::WriteWhole() const {
   const std::string text = ToJson();
   engine::PlayerPrefs::SetString(kPrefsKey, text);
   engine::PlayerPrefs::DeleteKey(kProgressKey);
+  Remember(Fingerprint(text), {});
+}
+
+void UserData::Remember(std::string base, const std::vector<size_t>& progressed) const {
   auto state = std::make_shared<SaveState>();
-  state->owner = this;
-  state->base = Fingerprint(text);
+  state->base = std::move(base);
   state->rows.reserve(songList.size());
   for (const auto& song : songList) {
     SaveState::Row row;
@@ -246,14 +319,15 @@ void UserData::WriteWhole() const {
   }
   state->kept.reserve(keptSongs.size());
   for (const auto& song : keptSongs) state->kept.push_back(song.get());
-  saved_ = std::move(state);
+  state->progressed.insert(progressed.begin(), progressed.end());
+  saved_.state = std::move(state);
 }
 
 // Only the songs' progress may have changed since the whole write: the same rows (by
 // identity) in the same order, the same songs set aside. Anything else is written whole.
 bool UserData::WriteProgress() const {
-  SaveState* state = saved_.get();
-  if (!state || state->owner != this || state->rows.size() != songList.size() ||
+  SaveState* state = saved_.state.get();
+  if (!state || state->rows.size() != songList.size() ||
       state->kept.size() != keptSongs.size() || !engine::PlayerPrefs::HasKey(kPrefsKey)) {
     return false;
   }
@@ -317,14 +391,19 @@ void UserData::Clear() {
 }
 
 std::string UserData::ToJson() const {
-  nlohmann::ordered_json document = nlohmann::ordered_json::object();
-  document["playCount"] = playCount;
-  document["money"] = money;
-  document["songList"] = SongData::ListToJsonValue(songList);
+  // Written directly, as the JSON writer would write the document: a profile of tens of
+  // thousands of songs is written in milliseconds, not through a tree of every tick.
+  std::string text = "{\"playCount\":" + std::to_string(playCount) + ",\"money\":" + std::to_string(money) +
+                     ",\"songList\":";
+  SongData::AppendListJson(songList, text);
   // Written only when there is something to keep, so a profile without it reads exactly
   // as before; readers that do not know the member skip it.
-  if (!keptSongs.empty()) document["keptSongs"] = SongData::ListToJsonValue(keptSongs);
-  return JsonHelper::Dump(document);
+  if (!keptSongs.empty()) {
+    text += ",\"keptSongs\":";
+    SongData::AppendListJson(keptSongs, text);
+  }
+  text += '}';
+  return text;
 }
 
 std::optional<UserData> UserData::FromJson(const std::string& text, std::string& error) {

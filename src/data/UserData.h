@@ -60,11 +60,26 @@ struct UserData {
 
  private:
   struct SaveState;
-  // What the last whole write held, so the next write can tell what changed. Copies of a
-  // profile do not share it: a copy's first write is whole.
-  mutable std::shared_ptr<SaveState> saved_;
+  // What the stored document holds (as written whole or as read), so the next write can
+  // tell what changed. A copy of a profile starts without it, so a copy's first write is
+  // whole; a moved profile takes it along.
+  struct SaveLink {
+    SaveLink() = default;
+    SaveLink(const SaveLink&) {}
+    SaveLink& operator=(const SaveLink&) {
+      state.reset();
+      return *this;
+    }
+    SaveLink(SaveLink&&) noexcept = default;
+    SaveLink& operator=(SaveLink&&) noexcept = default;
+    std::shared_ptr<SaveState> state;
+  };
+  mutable SaveLink saved_;
   bool WriteProgress() const;
   void WriteWhole() const;
+  // Takes the songs as they are now for what the document named `base` holds, with the
+  // rows `progressed` already in the progress record.
+  void Remember(std::string base, const std::vector<size_t>& progressed) const;
 };
 
 }  // namespace tovo

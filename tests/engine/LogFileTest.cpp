@@ -1,6 +1,7 @@
 // The game's log file: one per launch, the last few launches kept, each of bounded size.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -114,6 +115,18 @@ TEST_F(LogFileTest, LongLinesAreCutAtFourKilobytes) {
     EXPECT_EQ(seen, c.expected);
     EXPECT_EQ(ReadAll(file()), c.expected + "\n");
     EXPECT_EQ(engine::Log::Shortened(c.line), c.expected) << "what the game prints elsewhere";
+    // A label and a value given apart make the very same line, wherever they meet.
+    for (const size_t split : {size_t{0}, std::min<size_t>(15, c.line.size()), c.line.size() / 2, c.line.size()}) {
+      SCOPED_TRACE(split);
+      fs::remove(file());
+      ASSERT_TRUE(engine::Log::OpenFile(file().string()));
+      engine::Log::SetSink([&seen](std::string_view line) { seen = std::string(line); });
+      engine::Log::Write(std::string_view(c.line).substr(0, split), std::string_view(c.line).substr(split));
+      engine::Log::SetSink(nullptr);
+      engine::Log::CloseFile();
+      EXPECT_EQ(seen, c.expected);
+      EXPECT_EQ(ReadAll(file()), c.expected + "\n");
+    }
   }
 }
 

@@ -9,9 +9,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "FuzzCheck.h"
 #include "data/CatalogMerge.h"
 #include "data/GameData.h"
+#include "data/JsonHelper.h"
+#include "data/JsonTextRepair.h"
+#include "data/SongListReader.h"
 #include "data/UserData.h"
 #include "platform/store/PlayerPrefs.h"
 
@@ -63,6 +68,8 @@ void CheckMerged(const UserData& merged, const UserData& before, const GameData&
   bool first = true;
   for (const auto& song : merged.songList) {
     if (song->isLocal || (!catalogHasPicker && song == merged.songList.front())) continue;
+    // A row of the picker's code has the picker's fixed id wherever the catalog put it.
+    if (song->code == CatalogMerge::kPickerCode) continue;
     if (catalogIds[song->id] != 1) continue;
     fuzzsupport::Check(first || song->id >= lastId, "merged catalog songs are out of id order", doc);
     lastId = song->id;
@@ -85,6 +92,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!catalog) {
     fuzzsupport::Check(!error.empty(), "a refused catalog gives no reason", text);
     return 0;
+  }
+
+  // The one-pass reading, wherever it reads the document at all, is the tree's.
+  if (tovo::SongListReader::Read(text)) {
+    std::string mended;
+    fuzzsupport::Check(tovo::JsonTextRepair::Repair(text, mended) == 0,
+                       "the one-pass reader took text the repair would mend", text);
+    nlohmann::json tree;
+    std::string why;
+    fuzzsupport::Check(tovo::JsonHelper::ParseObject(text, tree, why),
+                       "the one-pass reader took a document the tree refuses", text);
+    GameData fromTree;
+    if (auto it = tree.find("tracks"); it != tree.end()) fromTree.tracks = tovo::SongData::ListFromJsonValue(*it);
+    fuzzsupport::Check(fromTree.ToJson() == catalog->ToJson(), "the one-pass reader read the catalog otherwise", text);
   }
 
   const std::string written = catalog->ToJson();

@@ -16,6 +16,7 @@
 #include "GameRig.h"
 #include "StoreFile.h"
 #include "TempFolder.h"
+#include "data/DataHelper.h"
 
 namespace hardening {
 namespace {
@@ -144,8 +145,11 @@ TEST_F(NothingLost, ALaunchWithTwentyThousandSongsWritesUnderAMegabyteOfLog) {
   std::vector<std::string> codes;
   for (int i = 0; i < 20000; ++i) codes.push_back("song-" + std::to_string(i));
   const std::string catalog = GameRig::ShortCatalog(server.url(""), codes).ToJson();
-  ASSERT_LT(catalog.size(), size_t{8} << 20) << "the catalog must fit the catalog limit";
+  ASSERT_LT(static_cast<int64_t>(catalog.size()), tovo::DataHelper::kMaxCatalogBytes)
+      << "the catalog must fit the catalog limit";
   server.Route("/dravel.json", Fault::Serve, catalog, "application/json");
+  std::string documents[2];
+  int launchCounts[2] = {0, 0};
   for (int launch = 0; launch < 2; ++launch) {
     SCOPED_TRACE(launch == 0 ? "first launch" : "relaunch");
     int code = -1;
@@ -155,8 +159,16 @@ TEST_F(NothingLost, ALaunchWithTwentyThousandSongsWritesUnderAMegabyteOfLog) {
     const auto logBytes = fs::file_size(folder.path() / "tovo.log");
     std::printf("20,000 songs, launch %d: %ju bytes of log\n", launch + 1, static_cast<uintmax_t>(logBytes));
     EXPECT_LT(logBytes, 1u << 20);
+    bool persistent = false;
+    const auto profile = StoreFile::LoadProfile(folder.path(), documents[launch], persistent);
+    ASSERT_TRUE(profile.has_value());
+    launchCounts[launch] = profile->playCount;
   }
   EXPECT_EQ(Stored("song-19999").size(), 1u);
+  // The relaunch brought nothing new: the document of 20,000 songs stayed as the first
+  // launch wrote it, and only the launch was saved beside it.
+  EXPECT_EQ(documents[1], documents[0]);
+  EXPECT_EQ(launchCounts[1], launchCounts[0] + 1);
 }
 
 }  // namespace

@@ -38,6 +38,24 @@ TEST(JsonTextRepair, BadCharactersBecomeTheReplacementCharacter) {
   }
 }
 
+// Long runs of plain text are passed over eight bytes at a time: a bad byte, a quote or
+// an escape is found at whatever place it stands in such a run.
+TEST(JsonTextRepair, WhatStandsInALongPlainRunIsFoundAtEveryPlace) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  for (size_t at = 0; at < 20; ++at) {
+    SCOPED_TRACE(at);
+    const std::string before = "[" + std::string(at, '1') + ",";
+    const std::string after = "," + std::string(30, '2') + "]";
+    std::string out;
+    EXPECT_EQ(JsonTextRepair::Repair(before + "\"a\xFFz\"" + after, out), 1u);
+    EXPECT_EQ(out, before + "\"a" + fffd + "z\"" + after);
+    EXPECT_EQ(JsonTextRepair::Repair(before + R"("a\ud800")" + after, out), 1u);
+    EXPECT_EQ(out, before + R"("a\ufffd")" + after);
+    // Outside a string the same six characters are not an escape.
+    EXPECT_EQ(JsonTextRepair::Repair(before + R"(\ud800)" + after, out), 0u);
+  }
+}
+
 // A catalog whose songs carry one bad name each still brings every song, the bad
 // character shown as U+FFFD.
 TEST(JsonTextRepair, ABadNameCostsNoSongOfTheCatalog) {

@@ -4,9 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <iterator>
 #include <limits>
+#include <memory>
 
 #include "data/JsonHelper.h"
+#include "data/UserData.h"
 
 namespace tovo {
 namespace {
@@ -128,6 +132,50 @@ TEST(SongDataJson, InvalidUtf8TextIsReplacedNotFatal) {
   const SongData back = Read(text);
   EXPECT_EQ(back.name, "song\xEF\xBF\xBD\xEF\xBF\xBD.mp3");
   EXPECT_EQ(back.urlAudio, "/music/song\xEF\xBF\xBD\xEF\xBF\xBD.mp3");
+}
+
+}  // namespace
+}  // namespace tovo
+
+namespace tovo {
+namespace {
+
+// The profile is written straight to text; byte for byte it is what the JSON writer makes
+// of the same records, whatever their texts hold.
+TEST(SongListWriteTest, TheDirectWriteIsTheJsonWritersOwn) {
+  const std::string texts[] = {"plain",  "quote \" and \\ back", "line\nbreak\ttab\x01", "café ♪ 😀",
+                               "bad \xFF byte", "cut \xE2\x82", "", "del \x7F /slash"};
+  UserData profile;
+  profile.playCount = 3;
+  profile.money = -2;
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    auto song = std::make_shared<SongData>();
+    song->id = static_cast<int>(i) - 3;
+    song->code = texts[i];
+    song->name = texts[(i + 1) % std::size(texts)];
+    song->detail = texts[(i + 2) % std::size(texts)];
+    song->urlAudio = texts[(i + 3) % std::size(texts)];
+    song->updateTime = texts[(i + 4) % std::size(texts)];
+    if (i % 3 != 0) song->beat = BeatData{static_cast<int64_t>(i) * 1000, {-5, 0, INT64_MAX, 1461}};
+    song->isLocal = i % 2 == 0;
+    song->isMusicBackground = i == 4;
+    song->bestScore = static_cast<int>(i) * 100;
+    song->unlockType = static_cast<UnlockType>(i % 3);
+    song->unlockValue = INT32_MAX;
+    song->star = static_cast<int>(i % 4);
+    profile.songList.push_back(song);
+  }
+  profile.songList.push_back(nullptr);
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "with songs kept aside" : "without");
+    if (kept) profile.keptSongs = {profile.songList[1], profile.songList[2]};
+    nlohmann::ordered_json document = nlohmann::ordered_json::object();
+    document["playCount"] = profile.playCount;
+    document["money"] = profile.money;
+    document["songList"] = SongData::ListToJsonValue(profile.songList);
+    if (kept) document["keptSongs"] = SongData::ListToJsonValue(profile.keptSongs);
+    EXPECT_EQ(profile.ToJson(), JsonHelper::Dump(document));
+  }
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include <memory>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "RecordsFixture.h"
+#include "data/CatalogMerge.h"
+#include "data/GameData.h"
 #include "data/UserData.h"
 #include "platform/store/PlayerPrefs.h"
 
@@ -128,6 +132,100 @@ TEST_F(UserDataProgressTest, ACopysFirstSaveIsWhole) {
   copy.Save();
   EXPECT_FALSE(PlayerPrefs::HasKey(UserData::kProgressKey));
   EXPECT_EQ(PlayerPrefs::GetString(UserData::kPrefsKey), copy.ToJson());
+}
+
+// A start merges the catalog into the profile the last start saved. When the catalog
+// brought nothing new the document is not written again, only the launch; a catalog that
+// changed a song writes it whole. Either way the next launch reads what this one had.
+TEST_F(UserDataProgressTest, AStartWritesTheDocumentOnlyWhenTheCatalogChangedIt) {
+  const auto catalogOf = [](const UserData& p) {
+    GameData catalog;
+    for (const auto& song : p.songList) {
+      if (song->code != CatalogMerge::kPickerCode) catalog.tracks.push_back(std::make_shared<SongData>(*song));
+    }
+    return catalog;
+  };
+  const struct {
+    const char* name;
+    std::function<void(GameData&)> change;
+    bool whole;
+    CatalogSource source = CatalogSource::Server;
+  } cases[] = {
+      {"the same catalog", [](GameData&) {}, false},
+      {"an older shipped copy without the last song", [](GameData& c) { c.tracks.pop_back(); }, false,
+       CatalogSource::Shipped},
+      {"a song renamed with a newer time", [](GameData& c) {
+         c.tracks[1]->name = "Renamed";
+         c.tracks[1]->updateTime = "2030-01-01T00:00:00Z";
+       },
+       true},
+      {"new beats", [](GameData& c) { c.tracks[2]->beat = BeatData{1000, {1000, 1500}}; }, true},
+      {"a song more", [](GameData& c) {
+         auto song = std::make_shared<SongData>(*c.tracks[0]);
+         song->id = 50;
+         song->code = "new";
+         c.tracks.push_back(song);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerPrefs::DeleteAll();
+    {
+      // The first start: the list as the merge makes it, written whole, then a run.
+      UserData first = Written();
+      for (auto& song : first.songList) song->updateTime = "2026-01-01T00:00:00Z";
+      GameData catalog = catalogOf(first);
+      CatalogMerge::Merge(first, catalog);
+      first.Save();
+      first.songList[1]->star = 2;
+      first.money = 55;
+      first.Save();
+    }
+    UserData profile = UserData::Load();
+    const int launches = profile.playCount;
+    const std::string document = PlayerPrefs::GetString(UserData::kPrefsKey);
+    GameData catalog = catalogOf(profile);
+    c.change(catalog);
+    ASSERT_TRUE(CatalogMerge::Merge(profile, catalog, c.source));
+    profile.Save();
+    EXPECT_EQ(PlayerPrefs::GetString(UserData::kPrefsKey) != document, c.whole);
+    const UserData next = UserData::Load();
+    EXPECT_EQ(next.playCount, launches + 1);
+    UserData expected = profile;
+    expected.playCount = next.playCount;
+    EXPECT_EQ(next.ToJson(), expected.ToJson());
+    EXPECT_EQ(next.money, 55);
+    EXPECT_EQ(next.songList[1]->star, 2) << "behind the picker entry";
+  }
+}
+
+// A profile saved by an earlier version, its progress named by the byte-by-byte hash of
+// the document, reads with that progress.
+TEST_F(UserDataProgressTest, ProgressSavedByAnEarlierVersionIsRead) {
+  const UserData profile = Written();
+  const std::string document = PlayerPrefs::GetString(UserData::kPrefsKey);
+  uint64_t hash = 1469598103934665603ULL;
+  for (const unsigned char ch : document) {
+    hash ^= ch;
+    hash *= 1099511628211ULL;
+  }
+  PlayerPrefs::SetString(UserData::kProgressKey,
+                         fmt::format(R"({{"base":"{}:{:016x}","playCount":4,"money":77,"songs":[)"
+                                     R"({{"i":1,"code":"song1","star":3,"bestScore":90}}]}})",
+                                     document.size(), hash));
+  UserData loaded = UserData::Load();
+  EXPECT_EQ(loaded.money, 77);
+  EXPECT_EQ(loaded.playCount, 5);
+  EXPECT_EQ(loaded.songList[1]->star, 3);
+  EXPECT_EQ(loaded.songList[1]->bestScore, 90);
+  // Saved again (this version's way) and read back: nothing of it lost.
+  loaded.songList[0]->star = 1;
+  loaded.Save();
+  const UserData again = UserData::Load();
+  EXPECT_EQ(again.money, 77);
+  EXPECT_EQ(again.songList[1]->star, 3);
+  EXPECT_EQ(again.songList[0]->star, 1);
 }
 
 }  // namespace

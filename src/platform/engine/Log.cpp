@@ -1,5 +1,6 @@
 #include "platform/engine/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -63,6 +64,25 @@ void Log::Write(std::string_view line) {
     head = line.substr(0, CutAt(line));
     tail = Tail(line, head.size());
   }
+  WriteParts(line, head, tail);
+}
+
+void Log::Write(std::string_view label, std::string_view value) {
+  const size_t size = label.size() + value.size();
+  std::string line(label);
+  if (size <= kMaxLineBytes) {
+    line += value;
+    Write(line);
+    return;
+  }
+  // Only what is kept is put together, a byte past the limit so the cut can see it.
+  line.append(value.substr(0, kMaxLineBytes + 1 - std::min(label.size(), kMaxLineBytes + 1)));
+  const size_t kept = CutAt(line);
+  line.resize(kept);
+  WriteParts(line, line, fmt::format("\u2026({} bytes more)", size - kept));
+}
+
+void Log::WriteParts(std::string_view line, std::string_view head, const std::string& tail) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   if (s.echo) Put(stderr, head, tail);

@@ -18,6 +18,9 @@ class Log {
   static constexpr size_t kMaxLineBytes = 4096;
 
   static void Write(std::string_view line);
+  // `label` followed by `value` as one line, written as Write() would write the two
+  // joined, without joining a value of many megabytes first.
+  static void Write(std::string_view label, std::string_view value);
   // The line as the log writes it: cut at kMaxLineBytes with "…(N bytes more)" after.
   // For lines the game prints elsewhere (its standard output).
   static std::string Shortened(std::string_view line);
@@ -40,6 +43,10 @@ class Log {
   static void SetEcho(bool toStderr);
   // Replaces the capture sink (one at a time); an empty sink removes it.
   static void SetSink(Sink sink);
+ private:
+  // `head` and `tail` make the line as written; `line` is what a sink hears when there
+  // is no tail.
+  static void WriteParts(std::string_view line, std::string_view head, const std::string& tail);
 };
 
 }  // namespace engine

@@ -136,13 +136,16 @@ PrefsDatabase::OpenResult PrefsDatabase::Open(const std::filesystem::path& file,
     // A second copy of the game holding the lock briefly should not cost us the store.
     sqlite3_busy_timeout(db_, 250);
     // WAL with FULL sync makes a commit durable through power loss, not only a crash.
+    // The integrity check and the reading of every value pass over the same pages: a
+    // cache that holds them all while opening reads a store of megabytes once, not twice.
+    // It goes back to SQLite's own size afterwards.
     ok = CheckSchema() && Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=FULL") &&
-         CheckIntegrity() &&
+         Exec("PRAGMA cache_size=-131072") && CheckIntegrity() &&
          Exec(kCreateTable) &&
          Prepare("INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
                  "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
                  &upsert_) &&
-         Prepare("DELETE FROM prefs WHERE key = ?1", &remove_) && LoadAll(out);
+         Prepare("DELETE FROM prefs WHERE key = ?1", &remove_) && LoadAll(out) && Exec("PRAGMA cache_size=-2000");
   }
   opening_ = false;
   if (ok) return OpenResult::Ok;
