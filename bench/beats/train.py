@@ -26,7 +26,10 @@ import subprocess
 import sys
 
 import numpy as np
-import torch
+
+# Threads that wait sleep rather than spin: the machine is shared.
+os.environ.setdefault("OMP_WAIT_POLICY", "PASSIVE")
+import torch  # noqa: E402
 import torch.nn as nn
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -207,8 +210,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--work", default=os.path.join(ROOT, "build", "beats-train"))
     ap.add_argument("--features", default=os.path.join(ROOT, "build", "release", "tools", "tovo-features"))
-    ap.add_argument("--steps", type=int, default=6000)
-    ap.add_argument("--jobs", type=int, default=6, help="threads for making the sets and for torch")
+    ap.add_argument("--steps", type=int, default=5000)
+    ap.add_argument("--jobs", type=int, default=4, help="threads for making the sets and for torch (six at most)")
     ap.add_argument("--seed", type=int, default=31)
     ap.add_argument("--out", default=os.path.join(ROOT, "src", "analysis", "BeatActivationWeights.inc"))
     args = ap.parse_args()

@@ -56,6 +56,12 @@ std::vector<Band> MelBands(int fftSize, int frequency) {
 
 }  // namespace
 
+double LogMelFrames::BandCentreHz(int band, int frequency) {
+  const double high = std::min(kHighHz, 0.45 * frequency);
+  const double lo = Mel(kLowHz), step = (Mel(high) - lo) / (kBands + 1);
+  return Hz(lo + (band + 1) * step);
+}
+
 LogMelFrames LogMelFrames::Compute(std::span<const float> mono, int frequency, int threads) {
   LogMelFrames out;
   if (frequency < 1000) return out;
