@@ -258,13 +258,18 @@ namespace {
 // The beats an onset envelope holds.
 BeatTrack TrackEnvelope(const OnsetEnvelope& env);
 
+// The onsets overrule a network that hears no pulse only when they are this sure of
+// theirs: pads swelling in at random times can give the onsets a pulse of their own just
+// above the least the game plays on.
+constexpr double kClearOnsets = 2.0 * BeatTracker::kMinConfidence;
+
 // The learned beats, unless the network hears no pulse where the onsets plainly find one
 // (or the game has no usable network): then the onsets' beats.
 BeatTrack LearnedOrOnsets(std::span<const float> mono, int frequency) {
   const std::optional<BeatTrack> found = LearnedBeats::Track(mono, frequency, Threads());
   if (found && found->confidence >= BeatTracker::kMinConfidence) return *found;
   BeatTrack onsets = TrackEnvelope(OnsetEnvelope::Compute(mono, frequency, Threads()));
-  if (!found || onsets.confidence >= BeatTracker::kMinConfidence) return onsets;
+  if (!found || onsets.confidence >= kClearOnsets) return onsets;
   return *found;
 }
 }  // namespace
