@@ -59,6 +59,8 @@ SETS = [  # (folder, command)
                    "--kinds", "fastswing,undrummed,solo,breaks,anticipated,septuple"]),
     ("more-5014", ["make-midi-set.py", "--songs", "4", "--seconds", "30", "--seed", "5014", "--augment", "--codec",
                    "--kinds", "swing,nodrums,change,ramp,rubato,syncopated,solo,undrummed"]),
+    ("more-5015", ["make-midi-set.py", "--songs", "6", "--seconds", "30", "--seed", "5015", "--augment", "--codec",
+                   "--kinds", "solo,nodrums,undrummed,septuple,anticipated,compound,waltz"]),
     ("all-5021", ["make-midi-set.py", "--songs", "3", "--seconds", "30", "--seed", "5021", "--augment", "--codec"]),
     ("all-5022", ["make-midi-set.py", "--songs", "3", "--seconds", "30", "--seed", "5022", "--augment", "--codec",
                   "--ambient", "10"]),
@@ -210,7 +212,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--work", default=os.path.join(ROOT, "build", "beats-train"))
     ap.add_argument("--features", default=os.path.join(ROOT, "build", "release", "tools", "tovo-features"))
-    ap.add_argument("--steps", type=int, default=5000)
+    ap.add_argument("--steps", type=int, default=7000)
     ap.add_argument("--jobs", type=int, default=4, help="threads for making the sets and for torch (six at most)")
     ap.add_argument("--seed", type=int, default=31)
     ap.add_argument("--out", default=os.path.join(ROOT, "src", "analysis", "BeatActivationWeights.inc"))
