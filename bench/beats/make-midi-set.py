@@ -14,7 +14,8 @@ ramp, a sudden change, or rubato); players are a few milliseconds off and vary t
 The later kinds add a fast swing (140-205 BPM, on a ride), grooves whose drums are left out,
 solo piano, strings, guitar or pads (mostly rubato), breaks where the band stops while the
 beat goes on, chords anticipating the bar over kicks on the "and", and 7/8 grouped 2+2+3
-(three beats a bar, the last one and a half times as long). --kinds picks some of them.
+(three beats a bar, the last one and a half times as long), grooves written with drums and
+rendered without them, and slow songs (55-92 BPM). --kinds picks some of them.
 With --codec most songs also go through MP3, Vorbis or Opus and back. With --augment the rendered audio is also shifted in gain, tilted in EQ, given noise and a
 short room, at random. --ambient N adds N songs without a pulse (long pad and bell notes
 at random times, no drums), whose beat files are empty. Needs Debian's fluidsynth and a General MIDI soundfont
@@ -57,6 +58,8 @@ def find_soundfont():
 PPQ = 480  # ticks per beat (the tempo map counts beats, whatever the meter writes)
 KINDS = ["steady", "swing", "nodrums", "change", "ramp", "rubato", "waltz", "compound", "syncopated",
          "fastswing", "undrummed", "solo", "breaks", "anticipated", "septuple"]
+# Made only when --kinds names them, so the sets of all kinds stay as they were.
+LATER_KINDS = ["stripped", "slow"]
 # Beats a bar, steps a beat. A bar of 7/8 is grouped 2+2+3: three beats, the last one and
 # a half times as long as the others.
 METERS = {"2/4": (2, 2), "3/4": (3, 2), "4/4": (4, 2), "6/8": (2, 3), "7/8": (3, 2)}
@@ -94,7 +97,7 @@ def write_midi(path, tracks):
 class Song:
     def __init__(self, kind, rng, seconds):
         self.kind, self.rng = kind, rng
-        if kind in KINDS[KINDS.index("fastswing"):]:
+        if kind in KINDS[KINDS.index("fastswing"):] + LATER_KINDS:
             self.init_more(kind, rng, seconds)
             return
         meter = {"waltz": "3/4", "compound": "6/8"}.get(kind) or str(rng.choice(["2/4", "3/4", "4/4", "4/4", "4/4", "6/8"]))
@@ -120,14 +123,16 @@ class Song:
         if kind in ("fastswing", "anticipated", "breaks") and self.meter in ("6/8", "3/4"):
             self.meter = "4/4"
         self.per_bar, self.steps = METERS[self.meter]
-        lo, hi = {"fastswing": (140, 205), "septuple": (70, 140), "solo": (60, 150)}.get(kind, (60, 200))
+        lo, hi = {"fastswing": (140, 205), "septuple": (70, 140), "solo": (60, 150), "slow": (55, 92)}.get(kind, (60, 200))
         if self.meter == "6/8":
             lo, hi = 45, 110
         self.bpm = float(math.exp(rng.uniform(math.log(lo), math.log(hi))))
         self.swing = 0.5
         if kind == "fastswing" or (self.steps == 2 and kind != "septuple" and rng.random() < 0.3):
             self.swing = float(rng.uniform(0.6, 0.7))
-        self.drums = kind in ("fastswing", "breaks", "anticipated") or (kind == "septuple" and rng.random() < 0.7)
+        self.drums = kind in ("fastswing", "breaks", "anticipated", "stripped") or (kind == "septuple" and rng.random() < 0.7)
+        if kind == "slow":
+            self.drums = rng.random() < 0.5
         self.seconds = seconds
         # The solo pieces wander as a player alone does; some of the others change tempo.
         self.path = "steady"
@@ -233,7 +238,7 @@ class Song:
             return root + 12 * octave + scale[d % 7] + 12 * (d // 7)
 
         # Chords: one of several comping figures.
-        more = self.kind in KINDS[KINDS.index("fastswing"):]
+        more = self.kind in KINDS[KINDS.index("fastswing"):] + LATER_KINDS
         breaks = getattr(self, "breaks", set())
         ch_events = [(0, bytes([0xC0 | 0, int(rng.choice(CHORD_PROGRAMS))]))]
         figure = rng.choice(["block", "offbeat", "arpeggio", "pulse"])
@@ -321,7 +326,10 @@ class Song:
         tracks.append(m_events)
 
         if self.drums:
-            tracks.append(self.drum_track(beat_count, step_tick, note))
+            drums = self.drum_track(beat_count, step_tick, note)
+            # A groove written with its drums, rendered without them.
+            if self.kind != "stripped":
+                tracks.append(drums)
         return tracks
 
     def drum_track(self, beat_count, step_tick, note):
@@ -332,7 +340,7 @@ class Song:
         snare = int(rng.choice([38, 40, 37, 39]))
         hat = 51 if ride else int(rng.choice([42, 42, 44, 46, 70]))
         half_time = rng.random() < 0.15
-        more = self.kind in KINDS[KINDS.index("fastswing"):]
+        more = self.kind in KINDS[KINDS.index("fastswing"):] + LATER_KINDS
         if more:
             kick_and = kick_and or self.kind == "anticipated"
             if self.kind == "fastswing":
@@ -468,8 +476,8 @@ def main():
     os.makedirs(args.outdir, exist_ok=True)
     rows = []
     chosen = set(args.kinds.split(",")) if args.kinds else None
-    for ki, kind in enumerate(KINDS + ["ambient"]):
-        if chosen is not None and kind not in chosen and kind != "ambient":
+    for ki, kind in enumerate(KINDS + ["ambient"] + LATER_KINDS):
+        if (chosen is not None or kind in LATER_KINDS) and kind not in (chosen or ()) and kind != "ambient":
             continue
         for i in range(args.songs if kind != "ambient" else args.ambient):
             rng = np.random.default_rng([args.seed, 53, ki, i])

@@ -12,7 +12,7 @@ bench/beats/train.py [--work DIR] [--steps N] [--seed K] [--jobs J] [--out FILE]
    never the ones bench/beats-bench.sh scores on. No music from elsewhere goes in.
 2. Reads each song's log-mel frames with build/release/tools/tovo-features, the game's own
    code, so training hears exactly what the game hears.
-3. Trains the network of src/analysis/BeatActivation.h (CPU, --jobs threads, six at most,
+3. Trains the network of src/analysis/BeatActivation.h (CPU, --jobs threads, four unless told,
    seeded): targets are the beat frames, their neighbours at half weight; the frames are
    stretched in time (tempo, 0.7-1.4) and shifted across bands (pitch) and level at random.
 4. Writes the weights as src/analysis/BeatActivationWeights.inc (the flat list the game reads).
