@@ -1,18 +1,20 @@
 #!/usr/bin/python3
 """Trains the beat activation the game ships, on songs this script makes itself.
 
-bench/beats/train.py [--work DIR] [--steps N] [--seed K] [--out FILE]
+bench/beats/train.py [--work DIR] [--steps N] [--seed K] [--jobs J] [--out FILE]
 
 1. Makes the training songs when DIR lacks them (default build/beats-train): three band sets
    (make-band-set.py) and two click-and-synth sets (make-beat-set.py), and sets composed as MIDI
-   and rendered with fluidsynth (make-midi-set.py, most with --augment), with songs and noise
+   and rendered with fluidsynth (make-midi-set.py, most with --augment, many through a lossy
+   codec: swing, fast swing, tempo changes, ramps and rubato, 2/4 to 7/8, grooves without
+   their drums, solo instruments, breaks, anticipations), with songs and noise
    without a pulse among them (empty beat files), all on seeds of their own,
    never the ones bench/beats-bench.sh scores on. No music from elsewhere goes in.
 2. Reads each song's log-mel frames with build/release/tools/tovo-features, the game's own
    code, so training hears exactly what the game hears.
-3. Trains the network of src/analysis/BeatActivation.h (CPU, four threads at most, seeded):
-   targets are the beat frames, their neighbours at half weight; the frames are stretched in
-   time (tempo) and shifted across bands (pitch) and level at random.
+3. Trains the network of src/analysis/BeatActivation.h (CPU, --jobs threads, four unless told,
+   seeded): targets are the beat frames, their neighbours at half weight; the frames are
+   stretched in time (tempo, 0.7-1.4) and shifted across bands (pitch) and level at random.
 4. Writes the weights as src/analysis/BeatActivationWeights.inc (the flat list the game reads).
 Re-running with the same seed gives the same weights on the same machine.
 """
@@ -24,7 +26,10 @@ import subprocess
 import sys
 
 import numpy as np
-import torch
+
+# Threads that wait sleep rather than spin: the machine is shared.
+os.environ.setdefault("OMP_WAIT_POLICY", "PASSIVE")
+import torch  # noqa: E402
 import torch.nn as nn
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -44,6 +49,21 @@ SETS = [  # (folder, command)
     ("ambient-5005", ["make-midi-set.py", "--songs", "0", "--ambient", "30", "--seconds", "30", "--seed", "5005",
                       "--augment"]),
     ("noise-7001", None),  # noise and babble: make_noise_set
+    # Swing and fast swing, grooves without their drums, solo piano, strings and guitar,
+    # breaks, anticipations and 7/8, most through a lossy codec too.
+    ("more-5011", ["make-midi-set.py", "--songs", "6", "--seconds", "30", "--seed", "5011", "--augment", "--codec",
+                   "--kinds", "fastswing,undrummed,solo,breaks,anticipated,septuple"]),
+    ("more-5012", ["make-midi-set.py", "--songs", "6", "--seconds", "30", "--seed", "5012", "--augment", "--codec",
+                   "--kinds", "fastswing,undrummed,solo,breaks,anticipated,septuple"]),
+    ("more-5013", ["make-midi-set.py", "--songs", "6", "--seconds", "30", "--seed", "5013", "--codec",
+                   "--kinds", "fastswing,undrummed,solo,breaks,anticipated,septuple"]),
+    ("more-5014", ["make-midi-set.py", "--songs", "4", "--seconds", "30", "--seed", "5014", "--augment", "--codec",
+                   "--kinds", "swing,nodrums,change,ramp,rubato,syncopated,solo,undrummed"]),
+    ("more-5015", ["make-midi-set.py", "--songs", "6", "--seconds", "30", "--seed", "5015", "--augment", "--codec",
+                   "--kinds", "solo,nodrums,undrummed,septuple,anticipated,compound,waltz"]),
+    ("all-5021", ["make-midi-set.py", "--songs", "3", "--seconds", "30", "--seed", "5021", "--augment", "--codec"]),
+    ("all-5022", ["make-midi-set.py", "--songs", "3", "--seconds", "30", "--seed", "5022", "--augment", "--codec",
+                  "--ambient", "10"]),
 ]
 
 
@@ -105,16 +125,24 @@ def make_noise_set(out, count=30, seconds=30.0, seed=7001):
     open(os.path.join(out, "set.tsv"), "w").close()
 
 
-def make_sets(work):
-    for folder, cmd in SETS:
+def make_sets(work, jobs):
+    """The sets DIR lacks, `jobs` at a time (each set is made whole or not at all)."""
+    from concurrent.futures import ThreadPoolExecutor
+
+    def make(folder, cmd):
         out = os.path.join(work, folder)
-        if not os.path.exists(os.path.join(out, "set.tsv")):
-            print(f"making {out} ...", flush=True)
-            if cmd is None:
-                make_noise_set(out)
-                continue
-            subprocess.run([sys.executable, os.path.join(HERE, cmd[0]), out] + cmd[1:], check=True,
-                           stdout=subprocess.DEVNULL)
+        if os.path.exists(os.path.join(out, "set.tsv")):
+            return
+        print(f"making {out} ...", flush=True)
+        if cmd is None:
+            make_noise_set(out)
+            return
+        subprocess.run([sys.executable, os.path.join(HERE, cmd[0]), out] + cmd[1:], check=True,
+                       stdout=subprocess.DEVNULL)
+
+    with ThreadPoolExecutor(jobs) as pool:
+        for done in [pool.submit(make, folder, cmd) for folder, cmd in SETS]:
+            done.result()
 
 
 def read_features(exe, wav):
@@ -128,26 +156,19 @@ def read_features(exe, wav):
     return x, rate
 
 
-def load(work, exe):
-    songs = []
-    for folder, _ in SETS:
-        for wav in sorted(glob.glob(os.path.join(work, folder, "*.wav"))):
-            if os.path.basename(wav) == "long.wav":
-                continue
-            x, rate = read_features(exe, wav)
-            with open(wav[:-4] + ".beats") as f:
-                beats = np.array([float(v) for v in f.read().split()], dtype=np.float64)
-            songs.append((x, beats * rate))  # beats in frames
-    return songs
+def load(work, exe, jobs):
+    from concurrent.futures import ThreadPoolExecutor
+    wavs = [wav for folder, _ in SETS for wav in sorted(glob.glob(os.path.join(work, folder, "*.wav")))
+            if os.path.basename(wav) != "long.wav"]
 
+    def one(wav):
+        x, rate = read_features(exe, wav)
+        with open(wav[:-4] + ".beats") as f:
+            beats = np.array([float(v) for v in f.read().split()], dtype=np.float64)
+        return x, beats * rate  # beats in frames
 
-def stretch(x, beats, factor):
-    """The frames of the song played `factor` times as fast (linear between frames)."""
-    n = int(len(x) / factor)
-    at = np.arange(n) * factor
-    i = np.minimum(at.astype(int), len(x) - 2)
-    w = (at - i)[:, None]
-    return (x[i] * (1 - w) + x[i + 1] * w).astype(np.float32), beats / factor
+    with ThreadPoolExecutor(jobs) as pool:
+        return list(pool.map(one, wavs))
 
 
 def shift_bands(x, shift):
@@ -191,41 +212,47 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--work", default=os.path.join(ROOT, "build", "beats-train"))
     ap.add_argument("--features", default=os.path.join(ROOT, "build", "release", "tools", "tovo-features"))
-    ap.add_argument("--steps", type=int, default=2500)
+    ap.add_argument("--steps", type=int, default=7000)
+    ap.add_argument("--jobs", type=int, default=4, help="threads for making the sets and for torch (six at most)")
     ap.add_argument("--seed", type=int, default=31)
     ap.add_argument("--out", default=os.path.join(ROOT, "src", "analysis", "BeatActivationWeights.inc"))
     args = ap.parse_args()
-    torch.set_num_threads(4)
+    torch.set_num_threads(min(6, args.jobs))
     torch.manual_seed(args.seed)
     rng = np.random.default_rng(args.seed)
-    make_sets(args.work)
-    songs = load(args.work, args.features)
+    make_sets(args.work, args.jobs)
+    songs = load(args.work, args.features, args.jobs)
     rng.shuffle(songs)
     held = max(1, len(songs) // 10)
     train, check = songs[held:], songs[:held]
     print(f"{len(train)} songs to train on, {len(check)} to check the loss on", flush=True)
 
-    pool = []
-    for x, beats in train:
-        for factor in (1.0, 0.8, 0.9, 1.12, 1.25):
-            sx, sb = stretch(x, beats, factor) if factor != 1.0 else (x, beats)
-            pool.append((sx, target(len(sx), sb)))
+    pool = [(x, target(len(x), beats)) for x, beats in train]
     allx = np.concatenate([x for x, _ in train])
     bands = allx.shape[1]
     net = Net(bands, allx.mean(axis=0), allx.std(axis=0) + 1e-3)
     opt = torch.optim.Adam(net.parameters(), lr=2e-3)
     sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=3e-3, total_steps=args.steps)
     loss_fn = nn.BCEWithLogitsLoss(pos_weight=torch.tensor(4.0))
-    frames, batch = 1200, 12
+    frames, batch = 1200, 16
 
     def crop(x, y):
-        if len(x) <= frames:
-            px = np.zeros((frames, bands), np.float32)
-            py = np.zeros(frames, np.float32)
+        """`frames` frames from a random place, played 0.7-1.4 times as fast (the frames
+        between read linearly, a beat target kept where its frame lands)."""
+        factor = float(np.exp(rng.uniform(np.log(0.7), np.log(1.4))))
+        need = int(frames * factor) + 2
+        if len(x) <= need:
+            px = np.zeros((need, bands), np.float32)
+            py = np.zeros(need, np.float32)
             px[: len(x)], py[: len(y)] = x, y
-            return px, py
-        s = int(rng.integers(0, len(x) - frames))
-        return x[s:s + frames], y[s:s + frames]
+            x, y = px, py
+        s = int(rng.integers(0, len(x) - need + 1))
+        at = s + np.arange(frames) * factor
+        i = at.astype(int)
+        w = (at - i)[:, None].astype(np.float32)
+        cx = x[i] * (1 - w) + x[i + 1] * w
+        beats = np.flatnonzero(y[s:s + need] >= 1.0) / factor
+        return cx.astype(np.float32), target(frames, beats)
 
     check_x = [torch.tensor(x.T[None].copy()) for x, _ in check]
     check_y = [torch.tensor(target(len(x), b)[None]) for x, b in check]

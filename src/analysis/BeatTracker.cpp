@@ -252,11 +252,26 @@ bool BassMarksBarsOfFour(const OnsetEnvelope& env, const std::vector<int>& bass,
 }  // namespace
 
 std::atomic<int> BeatTracker::threadCount{0};
-std::atomic<bool> BeatTracker::learned{false};
+std::atomic<bool> BeatTracker::learned{true};
 
 namespace {
 // The beats an onset envelope holds.
 BeatTrack TrackEnvelope(const OnsetEnvelope& env);
+
+// The onsets overrule a network that hears no pulse only when they are this sure of
+// theirs: pads swelling in at random times can give the onsets a pulse of their own just
+// above the least the game plays on.
+constexpr double kClearOnsets = 2.0 * BeatTracker::kMinConfidence;
+
+// The learned beats, unless the network hears no pulse where the onsets plainly find one
+// (or the game has no usable network): then the onsets' beats.
+BeatTrack LearnedOrOnsets(std::span<const float> mono, int frequency) {
+  const std::optional<BeatTrack> found = LearnedBeats::Track(mono, frequency, Threads());
+  if (found && found->confidence >= BeatTracker::kMinConfidence) return *found;
+  BeatTrack onsets = TrackEnvelope(OnsetEnvelope::Compute(mono, frequency, Threads()));
+  if (!found || onsets.confidence >= kClearOnsets) return onsets;
+  return *found;
+}
 }  // namespace
 
 BeatTrack BeatTracker::Track(const engine::AudioClip& clip) {
@@ -266,9 +281,7 @@ BeatTrack BeatTracker::Track(const engine::AudioClip& clip) {
 BeatTrack BeatTracker::Track(std::span<const float> interleaved, int channels, int frequency) {
   if (channels < 1 || frequency < 1000) return {};
   const MonoMix mono = MonoMix::Mix(interleaved, channels, frequency);
-  if (learned) {
-    if (std::optional<BeatTrack> found = LearnedBeats::Track(mono.samples, mono.frequency, Threads())) return *found;
-  }
+  if (learned) return LearnedOrOnsets(mono.samples, mono.frequency);
   return TrackEnvelope(OnsetEnvelope::Compute(mono.samples, mono.frequency, Threads()));
 }
 
@@ -279,15 +292,14 @@ BeatTrack BeatTracker::Track(engine::AudioStreamDecoder& decoder) {
   const int64_t expected = decoder.frames() * mixer.frequency() / decoder.frequency() + 1;
   if (learned) {
     // The learned activation reads the whole mix at once: the song is mixed down in full
-    // first (about 5 MB a minute), which only this opt-in path pays for.
+    // first (about 5 MB a minute at 22 kHz).
     std::vector<float> whole;
     whole.reserve(static_cast<size_t>(std::max<int64_t>(expected, 0)));
     std::vector<float> chunk(static_cast<size_t>(16384) * channels);
     for (int64_t got; (got = decoder.Read(chunk.data(), 16384)) > 0;) {
       mixer.Feed(std::span<const float>(chunk.data(), static_cast<size_t>(got) * channels), whole);
     }
-    if (std::optional<BeatTrack> found = LearnedBeats::Track(whole, mixer.frequency(), Threads())) return *found;
-    return TrackEnvelope(OnsetEnvelope::Compute(whole, mixer.frequency(), Threads()));
+    return LearnedOrOnsets(whole, mixer.frequency());
   }
   OnsetEnvelope::Builder builder(mixer.frequency(), Threads(), expected);
   constexpr int64_t kChunkFrames = 16384;

@@ -34,8 +34,9 @@ class BeatTracker {
   // last bit whatever the count.
   static std::atomic<int> threadCount;
 
-  // Whether the beats come from the learned beat activation (when the game has a usable
-  // network) rather than from the onsets.
+  // Whether the beats come from the learned beat activation (the default, when the game
+  // has a usable network) rather than from the onsets. The onsets still give the beats of
+  // a song in which the network hears no pulse but the onsets plainly do.
   static std::atomic<bool> learned;
 
   // Thread-safe and deterministic; any rate and channel count (mixed to mono first).

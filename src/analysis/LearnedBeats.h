@@ -23,8 +23,10 @@ class LearnedBeats {
   // too quiet for a pulse. `threads` share the spectra; the beats are the same whatever it is.
   static std::optional<BeatTrack> Track(std::span<const float> mono, int frequency, int threads = 1);
 
-  // The beats through an activation of `frameRate` values a second.
-  static BeatTrack Decode(std::span<const float> activation, double frameRate);
+  // The beats through an activation of `frameRate` values a second; `bass`, when given, is
+  // the rise of the bass bands at the same frames, which settles the tempo where the
+  // activation alone leaves it open.
+  static BeatTrack Decode(std::span<const float> activation, double frameRate, std::span<const float> bass = {});
 };
 
 }  // namespace tovo

@@ -56,6 +56,12 @@ std::vector<Band> MelBands(int fftSize, int frequency) {
 
 }  // namespace
 
+double LogMelFrames::BandCentreHz(int band, int frequency) {
+  const double high = std::min(kHighHz, 0.45 * frequency);
+  const double lo = Mel(kLowHz), step = (Mel(high) - lo) / (kBands + 1);
+  return Hz(lo + (band + 1) * step);
+}
+
 LogMelFrames LogMelFrames::Compute(std::span<const float> mono, int frequency, int threads) {
   LogMelFrames out;
   if (frequency < 1000) return out;
@@ -90,7 +96,9 @@ LogMelFrames LogMelFrames::Compute(std::span<const float> mono, int frequency, i
         frame[i] = at >= 0 && at < count ? mono[at] * window[i] : 0.0f;
       }
       fft.Forward(frame, spectrum, scratch);
-      for (size_t k = 0; k < magnitude.size(); ++k) magnitude[k] = std::abs(spectrum[k]) * scale;
+      // The plain root of the squares: std::abs guards against an overflow that samples
+      // within -1..1 never come near, at several times the cost.
+      for (size_t k = 0; k < magnitude.size(); ++k) magnitude[k] = std::sqrt(std::norm(spectrum[k])) * scale;
       float* row = out.values.data() + static_cast<size_t>(t) * kBands;
       for (int b = 0; b < kBands; ++b) {
         const Band& band = bands[b];

@@ -22,6 +22,8 @@ struct LogMelFrames {
   // Frame t is centred on sample t * hop; the signal is silent outside its ends. The
   // frames are the same to the last bit whatever `threads` is (0 or 1: this thread only).
   static LogMelFrames Compute(std::span<const float> mono, int frequency, int threads = 1);
+  // The centre of a band, in hertz, for a signal of that rate.
+  static double BandCentreHz(int band, int frequency);
 };
 
 }  // namespace tovo

@@ -20,11 +20,11 @@ constexpr double kFloor = 0.25;         // weight left to intervals the onsets d
 
 }  // namespace
 
-TempoPrior TempoPrior::Estimate(std::span<const float> strength, double frameRate) {
+TempoPrior TempoPrior::Estimate(std::span<const float> strength, double frameRate, double minBpm, double maxBpm) {
   TempoPrior prior;
   prior.frameRate = frameRate;
-  prior.minInterval = std::max(2, static_cast<int>(std::ceil(60.0 * frameRate / kMaxBpm)));
-  prior.maxInterval = std::max(prior.minInterval, static_cast<int>(std::floor(60.0 * frameRate / kMinBpm)));
+  prior.minInterval = std::max(2, static_cast<int>(std::ceil(60.0 * frameRate / maxBpm)));
+  prior.maxInterval = std::max(prior.minInterval, static_cast<int>(std::floor(60.0 * frameRate / minBpm)));
   const int count = prior.maxInterval - prior.minInterval + 1;
   prior.logWeight.assign(count, 0.0);
   prior.bestInterval = static_cast<int>(std::lround(60.0 * frameRate / kCentreBpm));

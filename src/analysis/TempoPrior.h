@@ -20,7 +20,10 @@ struct TempoPrior {
   static constexpr double kMinBpm = 65.0;
   static constexpr double kMaxBpm = 195.0;
 
-  static TempoPrior Estimate(std::span<const float> strength, double frameRate);
+  // The tempo range is kMinBpm..kMaxBpm unless given: a learned activation, which marks
+  // the beat itself rather than every onset, can be searched over a wider one.
+  static TempoPrior Estimate(std::span<const float> strength, double frameRate, double minBpm = kMinBpm,
+                             double maxBpm = kMaxBpm);
 };
 
 }  // namespace tovo

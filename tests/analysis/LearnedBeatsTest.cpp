@@ -73,6 +73,48 @@ TEST(LearnedBeatsTest, ASongWithoutBeatsSaysSo) {
   EXPECT_LT(faint.confidence, clear.confidence);
 }
 
+// Peaks at twice the song's tempo, every other one (from `first`) `weaker` times as high;
+// and the bass's rise on every other one of them, from `bassFirst`, or nowhere.
+struct LevelCase {
+  const char* name;
+  double weaker;
+  int bassFirst;  // -1: no bass
+  double bpm;     // the tempo the song is played at
+};
+
+TEST(LearnedBeatsTest, EveryOtherPeakHeardLessOrTheBassOnOneInTwoHalvesTheTempo) {
+  const double fast = 150.0, first = 0.5, seconds = 30.0;
+  const LevelCase cases[] = {
+      {"all alike, no bass", 1.0, -1, 150.0},
+      {"every other peak far weaker", 0.3, -1, 75.0},
+      {"a little weaker, no bass", 0.85, -1, 150.0},
+      {"a little weaker, bass on the stronger", 0.85, 0, 75.0},
+      {"a little weaker, bass pushed onto the weaker", 0.85, 1, 75.0},
+      {"all alike, bass on one in two", 1.0, 0, 150.0},
+  };
+  for (const LevelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> a(static_cast<size_t>(seconds * kRate), 0.01f), bass(a.size(), 0.0f);
+    int k = 0;
+    for (double beat = first; beat < seconds - 0.5; beat += 60.0 / fast, ++k) {
+      const int at = static_cast<int>(std::lround(beat * kRate));
+      for (int d = -3; d <= 3; ++d) {
+        const float peak = static_cast<float>(0.9 * (k % 2 ? c.weaker : 1.0) * std::exp(-0.5 * d * d));
+        a[at + d] = std::max(a[at + d], peak);
+      }
+      if (c.bassFirst >= 0 && k % 2 == c.bassFirst) bass[at] = 1.0f;
+    }
+    const BeatTrack track = LearnedBeats::Decode(a, kRate, bass);
+    ASSERT_GT(track.beats.size(), 10u);
+    EXPECT_NEAR(track.bpm, c.bpm, 0.02 * c.bpm);
+    // Halved, the beats are the stronger peaks, whichever the bass is on.
+    for (const double at : track.beats) {
+      const double step = 60.0 / c.bpm, k2 = std::round((at - first) / step);
+      EXPECT_NEAR(at, first + k2 * step, 0.012);
+    }
+  }
+}
+
 TEST(LearnedBeatsTest, NothingToDecode) {
   EXPECT_TRUE(LearnedBeats::Decode({}, kRate).beats.empty());
   EXPECT_TRUE(LearnedBeats::Decode(std::vector<float>(50, 0.9f), kRate).beats.empty());

@@ -388,6 +388,41 @@ TEST_F(BeatTrackerTest, NoiseWithoutAPulseHasLowConfidence) {
   EXPECT_LT(BeatTracker::Track(mono, 1, 44100).confidence, BeatTracker::kMinConfidence);
 }
 
+// Sound without a pulse says so, and the game plays it on its steady tempo: pads and
+// bells swelling in at random times, as ambient music has them; and a voice, syllables of
+// a few formants at a talker's uneven pace with pauses between phrases.
+TEST_F(BeatTrackerTest, AmbientPadsAndSpeechHaveLowConfidence) {
+  const int rate = 44100;
+  const double seconds = 20.0;
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<double> chance(0.0, 1.0);
+  std::vector<float> pads(static_cast<size_t>(seconds * rate));
+  const double keys[] = {130.8, 164.8, 196.0, 246.9, 293.7, 392.0, 523.3};
+  for (double t = chance(rng); t < seconds - 1.0; t += 0.4 + 2.5 * chance(rng)) {
+    AddNote(pads, rate, t, keys[static_cast<int>(7 * chance(rng))], 0.3 + chance(rng), 1.5 + 3.0 * chance(rng),
+            0.08f + 0.1f * static_cast<float>(chance(rng)));
+  }
+  std::vector<float> voice(static_cast<size_t>(seconds * rate));
+  std::normal_distribution<float> breath(0.0f, 1.0f);
+  for (double t = 0.3; t < seconds - 1.0;) {
+    const double length = 0.08 + 0.25 * chance(rng), pitch = 110.0 + 90.0 * chance(rng);
+    const double formant = 400.0 + 1800.0 * chance(rng);
+    const int start = static_cast<int>(t * rate), count = static_cast<int>(length * rate);
+    for (int i = 0; i < count && start + i < static_cast<int>(voice.size()); ++i) {
+      const double u = static_cast<double>(i) / rate;
+      const double shape = std::sin(std::numbers::pi * i / count);
+      voice[start + i] += static_cast<float>(0.25 * shape *
+          (std::sin(2.0 * std::numbers::pi * pitch * u) * std::sin(2.0 * std::numbers::pi * formant * u) +
+           0.1 * breath(rng)));
+    }
+    t += length + 0.03 + 0.2 * chance(rng) + (chance(rng) < 0.12 ? 0.6 : 0.0);
+  }
+  for (const auto& [name, mono] : {std::pair{"ambient pads", &pads}, std::pair{"speech", &voice}}) {
+    SCOPED_TRACE(name);
+    EXPECT_LT(BeatTracker::Track(*mono, 1, rate).confidence, BeatTracker::kMinConfidence);
+  }
+}
+
 TEST_F(BeatTrackerTest, TracksAClip) {
   const std::vector<double> truth = Beats(0.5, 120.0, 9.8);
   auto clip = engine::AudioClip::FromSamples("song", Interleave(Song(truth, 10.0, 44100), 2), 2, 44100);

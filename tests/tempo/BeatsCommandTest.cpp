@@ -15,10 +15,15 @@
 
 namespace {
 
-// A 16-bit mono WAV file of clicks at 120 bpm, or of silence.
-void WriteClicks(const std::filesystem::path& path, double seconds, bool silent = false) {
+// A 16-bit mono WAV file of clicks at 120 bpm, or of silence, or of hiss.
+void WriteClicks(const std::filesystem::path& path, double seconds, bool silent = false, bool hiss = false) {
   const int rate = 22050;
   std::vector<int16_t> pcm(static_cast<size_t>(seconds * rate));
+  uint32_t noise = 1;
+  for (int16_t& v : pcm) {
+    noise = noise * 1664525u + 1013904223u;
+    if (hiss) v = static_cast<int16_t>(static_cast<int32_t>(noise >> 16) / 8 - 4096);
+  }
   for (size_t beat = rate / 4; !silent && beat < pcm.size(); beat += rate / 2) {
     for (size_t i = 0; i < 400 && beat + i < pcm.size(); ++i) {
       pcm[beat + i] = static_cast<int16_t>(20000.0 * std::exp(-static_cast<double>(i) / 80.0) * std::sin(0.3 * i));
@@ -141,6 +146,17 @@ TEST_F(BeatsCommandTest, ASilentFileIsReadButSaysItHasNoBeats) {
   EXPECT_EQ(Run({silence.string()}), 0);
   EXPECT_EQ(ReadAll(out), "");
   EXPECT_NE(ReadAll(err).find("tovo-beats: " + silence.string() + ": no beats found"), std::string::npos);
+}
+
+// Hiss has no pulse: either no beats at all, or beats the tool says are not to be trusted.
+TEST_F(BeatsCommandTest, HissSaysItHasNoSteadyPulse) {
+  const std::filesystem::path hiss = dir / "hiss.wav";
+  WriteClicks(hiss, 12.0, true, true);
+  EXPECT_EQ(Run({hiss.string()}), 0);
+  const std::string errors = ReadAll(err), file = "tovo-beats: " + hiss.string() + ": ";
+  EXPECT_TRUE(errors.find(file + "no steady pulse (confidence 0.") != std::string::npos ||
+              (errors.find(file + "no beats found") != std::string::npos && ReadAll(out).empty()))
+      << errors;
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ void Usage(std::FILE* to) {
                "usage: tovo-beats FILE...\n"
                "Prints the beat times of each music file in seconds, one per line; with\n"
                "several files every line starts with \"FILE: \". A file whose name starts\n"
-               "with '-' goes after \"--\". --learned takes the beats from the learned beat\n"
-               "activation, --onsets from the onsets alone (the game's path today).\n");
+               "with '-' goes after \"--\". --learned (the game's path, the default) takes the\n"
+               "beats from the learned beat activation, --onsets from the onsets alone.\n");
 }
 
 }  // namespace
@@ -55,7 +55,11 @@ int RunBeats(const std::vector<std::string>& args, std::FILE* out, std::FILE* er
       continue;
     }
     const tovo::BeatTrack& track = *found;
-    if (track.beats.empty()) std::fprintf(err, "tovo-beats: %s: no beats found (silent, or too short for a pulse)\n", file.c_str());
+    if (track.beats.empty()) std::fprintf(err, "tovo-beats: %s: no beats found (silent, too short or without a pulse)\n", file.c_str());
+    else if (track.confidence < tovo::BeatTracker::kMinConfidence) {
+      std::fprintf(err, "tovo-beats: %s: no steady pulse (confidence %.2f): the game plays it on its tempo\n",
+                   file.c_str(), track.confidence);
+    }
     for (const double beat : track.beats) {
       if (named) std::fprintf(out, "%s: ", file.c_str());
       std::fprintf(out, "%.3f\n", beat);
