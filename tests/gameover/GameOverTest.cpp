@@ -345,7 +345,7 @@ TEST_F(GameOverTest, SharedPictureLeavesTheWaitToastOutAndTheToastSaysWhereItIs)
   };
   const Case cases[] = {
       {"/bin/sleep 0.2; exit 0", "Picture copied and saved to " + shortPath},
-      {"exit 1", "Picture saved to " + shortPath + " (the clipboard could not be used)"},
+      {"/bin/sleep 0.2; exit 1", "Picture saved to " + shortPath + " (the clipboard could not be used)"},
   };
   for (const Case& c : cases) {
     std::ofstream(bin / "xclip") << "#!/bin/sh\n" << c.xclip << "\n";
