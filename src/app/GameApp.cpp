@@ -12,6 +12,7 @@
 #include "app/RunDirector.h"
 #include "app/WindowKeys.h"
 #include "data/BundledContent.h"
+#include "data/DataHelper.h"
 #include "gameplay/art/AppIconPainter.h"
 #include "platform/engine/GameObject.h"
 #include "native/PluginHelper.h"
@@ -113,9 +114,16 @@ int GameApp::Run() {
   BundledContent::SetFolder(BundledContent::BesideBinary());
   engine::Log::Write(BundledContent::Folder().empty() ? std::string("No bundled songs beside the game")
                                                       : "Bundled songs in " + BundledContent::Folder().string());
-  engine::PlayerPrefs::Open(engine::DataFolder::Get());
   engine::HttpRequest::SetSpoolFolder(engine::DataFolder::DownloadFolder().string());
   engine::Network::SetForcedOffline(o.offline);
+  // The catalog is asked for now, once the sweep of the download folder is over, so that
+  // its answer comes while the store opens, the window opens and the profile is read; the
+  // scene's loader takes the request over.
+  DataHelper::RequestCatalogAhead(o.catalogUrl.empty() ? std::string(DataHelper::kDefaultDataUrl) : o.catalogUrl);
+  struct CatalogAheadDropped {
+    ~CatalogAheadDropped() { DataHelper::DropCatalogAhead(); }
+  } catalogAheadDropped;
+  engine::PlayerPrefs::Open(engine::DataFolder::Get());
   engine::Random::InitState(o.seed ? *o.seed
                                    : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
 

@@ -9,7 +9,10 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
@@ -157,6 +160,24 @@ bool WriteCacheFile(const fs::path& path, const std::vector<uint8_t>& bytes, std
   return true;
 }
 
+// The catalog request sent ahead of the scene, with what it was asked for. Used on the
+// main thread only.
+struct CatalogAhead {
+  std::string url;
+  int64_t maxBytes = 0;
+  std::shared_ptr<engine::HttpRequest> request;
+};
+CatalogAhead catalogAhead;
+
+// The request sent ahead when it is the one wanted; none otherwise. Either way none is
+// kept ahead afterwards.
+std::shared_ptr<engine::HttpRequest> TakeCatalogAhead(const std::string& url, int64_t maxBytes) {
+  CatalogAhead ahead = std::move(catalogAhead);
+  catalogAhead = CatalogAhead{};
+  if (!ahead.request || ahead.url != url || ahead.maxBytes != maxBytes) return nullptr;
+  return std::move(ahead.request);
+}
+
 float CurrentClipLength() {
   const SpectrumHelper* spectrum = SpectrumHelper::instance;
   if (!spectrum || !spectrum->audioClip) return 0.0f;
@@ -198,22 +219,34 @@ bool DataHelper::IsConnected() {
   return false;
 }
 
+void DataHelper::RequestCatalogAhead(const std::string& url, int64_t maxBytes) {
+  DropCatalogAhead();
+  if (!IsConnected()) return;
+  catalogAhead.request = engine::HttpRequest::Get(url, maxBytes);
+  catalogAhead.url = url;
+  catalogAhead.maxBytes = maxBytes;
+}
+
+void DataHelper::DropCatalogAhead() { catalogAhead = CatalogAhead{}; }
+
 engine::Coroutine DataHelper::LoadingDataFromServer(CatalogDone actionOnDone) {
   auto answer = [&actionOnDone](std::optional<GameData> data) {
     if (actionOnDone) actionOnDone(std::move(data));
   };
   if (!IsConnected()) {
+    DropCatalogAhead();
     Log::Write("LoadingDataFromServer: no internet");
     answer(std::nullopt);
     co_return;
   }
   if (!instance) {
+    DropCatalogAhead();
     Log::Write("LoadingDataFromServer: no DataHelper in the scene");
     answer(std::nullopt);
     co_return;
   }
-  const std::shared_ptr<engine::HttpRequest> request =
-      engine::HttpRequest::Get(instance->data_url, instance->maxCatalogBytes);
+  std::shared_ptr<engine::HttpRequest> request = TakeCatalogAhead(instance->data_url, instance->maxCatalogBytes);
+  if (!request) request = engine::HttpRequest::Get(instance->data_url, instance->maxCatalogBytes);
   while (!request->isDone()) co_await engine::NextFrame();
 
   if (!request->error().empty()) {

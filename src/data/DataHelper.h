@@ -29,7 +29,8 @@ class DataHelper : public engine::Behaviour {
   static DataHelper* instance;
 
   // The catalog on the content server; its file name is always dravel.json.
-  std::string data_url = "http://127.0.0.1:8765/dravel.json";
+  static constexpr const char* kDefaultDataUrl = "http://127.0.0.1:8765/dravel.json";
+  std::string data_url = kDefaultDataUrl;
   // The largest catalog accepted from the server; audio has its own, larger limit
   // (engine::HttpRequest::MaxBodyBytes()). A catalog of 20,000 songs with three minutes
   // of beat ticks each (about 400) is some 55 MB of text; a body past the limit is
@@ -64,6 +65,15 @@ class DataHelper : public engine::Behaviour {
   // Fetches data_url; calls back exactly once, with none on any failure. No time-out:
   // the caller watches the time and stops the sequence.
   static engine::Coroutine LoadingDataFromServer(CatalogDone actionOnDone);
+  // Sends the catalog request before the scene exists, so that the network works while
+  // the window opens and the profile is read. The next LoadingDataFromServer takes it over
+  // when it asks for the same address with the same limit, finished or not; any other
+  // start drops it and asks afresh. Sends nothing offline; a second call replaces the
+  // first request.
+  static void RequestCatalogAhead(const std::string& url, int64_t maxBytes = kMaxCatalogBytes);
+  // Releases a request sent ahead that no loader took, aborting it if it still runs. Called
+  // before the game ends: the request must not outlive the HTTP worker.
+  static void DropCatalogAhead();
   // Reads dataDefault; without one it logs and never calls back.
   static engine::Coroutine LoadingDataFromLocal(CatalogDone actionOnDone);
 

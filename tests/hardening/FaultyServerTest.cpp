@@ -147,6 +147,8 @@ TEST(StartupLoad, TenThousandSongCatalogLoadsAndMerges) {
   ASSERT_TRUE(rig.RunUntilState(UIState::IDLE, 6.0)) << rig.LastLines(20);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   EXPECT_TRUE(rig.Logged("Loading data from server done!"));
+  // The request sent before the scene was the one the loader used.
+  EXPECT_EQ(server.requests("/dravel.json"), 1);
   const auto& list = UIManager::GetUserData().songList;
   ASSERT_EQ(list.size(), 10001u);
   EXPECT_EQ(list[0]->code, "select_file");

@@ -1,9 +1,11 @@
 #include "GameRig.h"
 
 #include <chrono>
+#include <string>
 
 #include "ClickTrack.h"
 #include "app/RunDirector.h"
+#include "data/DataHelper.h"
 #include "gameplay/art/ArtBook.h"
 #include "native/PluginHelper.h"
 #include "platform/ads/AdService.h"
@@ -66,6 +68,9 @@ void GameRig::Launch(const std::filesystem::path& dataDir, tovo::AppOptions opti
   engine::DataFolder::Set(dataDir);
   engine::PlayerPrefs::Open(dataDir);
   engine::Network::SetForcedOffline(options.offline);
+  // As the game does: the catalog is asked for before the scene, which takes the request over.
+  tovo::DataHelper::RequestCatalogAhead(options.catalogUrl.empty() ? std::string(tovo::DataHelper::kDefaultDataUrl)
+                                                                   : options.catalogUrl);
   engine::Random::InitState(options.seed.value_or(1));
 
   engine_ = std::make_unique<engine::Engine>(std::make_unique<engine::VirtualClock>(kFrame));
@@ -89,6 +94,7 @@ void GameRig::Launch(const std::filesystem::path& dataDir, tovo::AppOptions opti
 
 void GameRig::Shutdown() {
   if (!engine_) return;
+  tovo::DataHelper::DropCatalogAhead();
   engine::PluginHost::Reset();
   engine::AdService::Reset();
   engine_->scene().DestroyAll();

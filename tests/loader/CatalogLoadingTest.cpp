@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "loader/LoaderFixture.h"
@@ -25,6 +28,8 @@ struct Answers {
 
 class CatalogLoadingTest : public LoaderTest {
  protected:
+  ~CatalogLoadingTest() override { DataHelper::DropCatalogAhead(); }
+
   Answers FromServer(const std::string& path) {
     helper->data_url = server.url(path);
     Answers answers;
@@ -81,6 +86,57 @@ TEST_F(CatalogLoadingTest, OfflineCallsBackAtOnceWithoutARequest) {
   EXPECT_FALSE(answers.calls[0].has_value());
   EXPECT_TRUE(Logged("LoadingDataFromServer: no internet"));
   EXPECT_EQ(server.totalRequests(), 0);
+}
+
+// The request sent before the scene is taken over only when it asks for what the loader
+// would ask for; otherwise the loader asks afresh and the early request is let go.
+TEST_F(CatalogLoadingTest, RequestSentAheadIsTakenOverOnlyWhenItMatches) {
+  server.SetFile("/dravel.json", kCatalog, "application/json");
+  server.SetFile("/old.json", R"({"tracks":[{"id":9,"code":"old"}]})", "application/json");
+  struct Case {
+    const char* name;
+    std::string path;
+    int64_t maxBytes;
+    bool offlineAhead;
+    bool offlineAtLoad;
+    int requests;  // to /dravel.json
+    size_t tracks;  // 0: none came back
+  };
+  const int64_t limit = DataHelper::kMaxCatalogBytes;
+  const Case cases[] = {
+      {"same address and limit", "/dravel.json", limit, false, false, 1, 2},
+      {"another address", "/old.json", limit, false, false, 1, 2},
+      // Taken over, this one would fail as too large.
+      {"another limit", "/dravel.json", 16, false, false, 2, 2},
+      {"offline before the scene", "/dravel.json", limit, true, false, 1, 2},
+      {"offline by the time it loads", "/dravel.json", limit, false, true, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = server.requestCount("/dravel.json");
+    engine::Network::SetForcedOffline(c.offlineAhead);
+    DataHelper::RequestCatalogAhead(server.url(c.path), c.maxBytes);
+    // Let the early answer come whole before the loader starts, as it does behind a window.
+    for (int i = 0; i < 500 && engine::HttpRequest::PendingCount() > 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    engine::Network::SetForcedOffline(c.offlineAtLoad);
+    const Answers answers = FromServer("/dravel.json");
+    engine::Network::SetForcedOffline(false);
+    ASSERT_EQ(answers.calls.size(), 1u);
+    EXPECT_EQ(answers.calls[0].has_value() ? answers.calls[0]->tracks.size() : 0u, c.tracks);
+    if (c.tracks > 0) {
+      EXPECT_EQ(answers.calls[0]->tracks[0]->code, "s01");
+    }
+    EXPECT_EQ(server.requestCount("/dravel.json") - before, c.requests);
+    EXPECT_EQ(engine::HttpRequest::PendingCount(), 0) << "a request outlived its loader";
+    // Nothing is kept for a later start: it asks the server itself.
+    const int kept = server.requestCount("/dravel.json");
+    const Answers again = FromServer("/dravel.json");
+    ASSERT_EQ(again.calls.size(), 1u);
+    EXPECT_TRUE(again.calls[0].has_value());
+    EXPECT_EQ(server.requestCount("/dravel.json") - kept, 1);
+  }
 }
 
 TEST_F(CatalogLoadingTest, ShippedCatalog) {
