@@ -20,16 +20,17 @@
 # from MADMOM_SRC (a checkout with its models folder filled) or else cloned from GitHub; it
 # needs cython3, python3-mido and python3-packaging, and is used for this bench only.
 # Two held-out sets come last, music the tracker must never be trained or tuned on: real
-# compositions from Debian's game packages (bench/beats/make-heldout-set.py: game soundtracks
-# written as MIDI, rendered with and without their drums, and band recordings with charted
-# tempo maps) and songs of eight kinds from a generator of their own
+# compositions from Debian's packages (bench/beats/make-heldout-set.py: game soundtracks and
+# an accompaniment generator's example songs written as MIDI, rendered with and without their
+# drums, and band recordings with charted tempo maps) and songs of eight kinds from a generator of their own
 # (bench/beats/make-heldout-synth.py); each is scored per class of song (kind, meter, tempo
 # range, tempo changes) with a count of what went wrong with the pieces under F 0.8, also
 # written as Markdown to OUT_DIR/heldout.md. librosa has no Debian 12 package, so it is not
 # among the peers.
 # BEATS_JOBS=N runs N tools at once (default 4); BEATS_TIMING_RUNS=N (default 9).
 # TOVO_BEATS=/path/to/tovo-beats scores another build of the tracker (the peers' beats of
-# the held-out sets are kept from the last run, as they depend on the songs only).
+# the held-out sets are kept from the last run, as they depend on the songs only);
+# BEATS_HELDOUT_ONLY=1 scores the held-out sets alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-build/bench-beats}"
@@ -66,6 +67,7 @@ if [ ! -f "$peers/madmom/madmom.egg-info/PKG-INFO" ]; then
 fi
 
 mkdir -p "$out"
+if [ -z "${BEATS_HELDOUT_ONLY:-}" ]; then
 if [ ! -f "$out/set/set.tsv" ]; then
   echo "synthesising the test set into $out/set ..."
   "$python" bench/beats/make-beat-set.py "$out/set" --per-kind 8 --seconds 30 --long 180
@@ -106,11 +108,14 @@ fi
 "$python" bench/beats/run-bench.py --set "$out/midi-set" --out "$out/midi-results" \
   --tovo-beats "$tovo_beats" --peers "$peers" --jobs "${BEATS_JOBS:-4}" \
   --title "MIDI set (composed, rendered with fluidsynth; never trained on)"
+fi
 
 # The held-out sets.
 heldout_md="$out/heldout.md"
 echo "# Held-out beat figures (tovo-beats: $tovo_beats)" >"$heldout_md"
-if [ ! -f "$out/heldout/set.tsv" ]; then
+# Each held-out set is made again when its maker has changed since.
+if [ ! -f "$out/heldout/set.tsv" ] || [ bench/beats/make-heldout-set.py -nt "$out/heldout/set.tsv" ]; then
+  rm -rf "$out/heldout"
   echo "rendering the held-out set of real compositions into $out/heldout ..."
   "$python" bench/beats/make-heldout-set.py "$out/heldout" --jobs "${BEATS_JOBS:-4}" ||
     echo "beats-bench: no held-out set of real compositions (scripts/install-deps --bench)" >&2
@@ -118,9 +123,10 @@ fi
 if [ -f "$out/heldout/set.tsv" ]; then
   "$python" bench/beats/run-bench.py --set "$out/heldout" --out "$out/heldout-results" \
     --tovo-beats "$tovo_beats" --peers "$peers" --jobs "${BEATS_JOBS:-4}" --reuse-peers \
-    --title "Real compositions (Debian's game music, never trained on)" --markdown "$heldout_md"
+    --title "Real compositions (Debian's game and example music, never trained on)" --markdown "$heldout_md"
 fi
-if [ ! -f "$out/heldout-synth/set.tsv" ]; then
+if [ ! -f "$out/heldout-synth/set.tsv" ] || [ bench/beats/make-heldout-synth.py -nt "$out/heldout-synth/set.tsv" ]; then
+  rm -rf "$out/heldout-synth"
   echo "synthesising the second held-out set into $out/heldout-synth ..."
   "$python" bench/beats/make-heldout-synth.py "$out/heldout-synth" >/dev/null ||
     echo "beats-bench: the held-out songs were not synthesised (scripts/install-deps --bench)" >&2

@@ -205,7 +205,7 @@ FAILURES = ["half", "double", "off-beat", "half, off-beat", "shifted 100-150 ms"
 
 
 # Classes that cut across the kinds of song, listed after them in this order.
-SHARED_CLASSES = ["drums", "nodrums", "tempochange", "duple", "triple", "compound", "other", "slow", "mid", "fast"]
+SHARED_CLASSES = ["drums", "nodrums", "tempochange", "duple", "triple", "compound", "oddmeter", "slow", "mid", "fast"]
 
 
 def bench_classes(args, tools, rows):

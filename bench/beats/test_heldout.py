@@ -75,6 +75,13 @@ class BeatTruth(unittest.TestCase):
         # A change past the excerpt's end does not count.
         _, _, classes = heldout.describe("drums", tmap, 8 * ppq, beats[:9])
         self.assertNotIn("tempochange", classes)
+        # Nor does a silent first beat at a default tempo before the song's own.
+        tmap = heldout.TempoMap(midi_of(ppq, [(0, mido.MetaMessage("set_tempo", tempo=500000)),
+                                              (ppq, mido.MetaMessage("set_tempo", tempo=330000))], 32 * ppq, late=ppq))
+        beats = [tmap.seconds(t) for t in tmap.beat_ticks(32 * ppq) if t >= ppq]
+        bpm, _, classes = heldout.describe("drums", tmap, 32 * ppq, beats)
+        self.assertNotIn("tempochange", classes)
+        self.assertAlmostEqual(bpm, 60 / 0.33, places=3)
 
 
 class FailureRule(unittest.TestCase):
