@@ -20,7 +20,9 @@ MIDI before rendering so long pieces render quickly.
 
 The true beats come from each MIDI file's own tempo map and time signatures: a beat is the
 time signature's denominator (a quarter in 4/4, 3/4, 5/4 or 6/4; a half in 2/2), except in
-compound meters (6/8, 9/8, 12/8), whose beat is the dotted quarter, as a listener taps it.
+compound meters (6/8, 9/8, 12/8), whose beat is the dotted quarter, as a listener taps it,
+unless the notes move in quarters there (on the second and fourth eighths of each six
+clearly more than on the fourth alone): a "6/8" heard in three quarters has quarter beats.
 A file without a time signature is 4/4, without a tempo 120 BPM, as MIDI defines. Beats run
 from the one at or before the first note to the end of the music. Some files play every note
 a constant few ticks after the notated grid (a lead-in written into the file); their beats
@@ -100,7 +102,11 @@ class TempoMap:
             self.meters.insert(0, (0, 4, 4))
         self.first_note = first_note or 0
         self.last_tick = last_tick
-        self.lead = self._lead([t for t in self._note_ticks(midi)])
+        self.notes = np.array(list(self._note_ticks(midi)), dtype=float)
+        self.lead = self._lead(self.notes)
+        # A bar written as 6/8 whose notes move in quarters is heard in three (see quarter_feel).
+        self.quarter_feel = {i for i, (t0, num, den) in enumerate(self.meters)
+                             if den == 8 and num in (6, 9, 12) and self._moves_in_quarters(i)}
         # Seconds at each tempo event, for seconds().
         self.starts = [0.0]
         for (t0, us), (t1, _) in zip(self.tempos, self.tempos[1:]):
@@ -114,12 +120,27 @@ class TempoMap:
             if msg.type == "note_on" and msg.velocity > 0:
                 yield tick
 
+    def _moves_in_quarters(self, i):
+        """Whether the notes of the i-th meter's stretch (a compound meter) fall on its quarters
+        (the second and fourth eighths of each six) clearly more than on its dotted-quarter
+        half bar (the fourth eighth): then the piece is heard in three quarters a bar, not in
+        dotted quarters."""
+        t0, num, den = self.meters[i]
+        t1 = self.meters[i + 1][0] if i + 1 < len(self.meters) else float("inf")
+        eighth = self.ppq / 2
+        notes = self.notes[(self.notes >= t0) & (self.notes < t1)] - t0 - self.lead
+        pos = np.round(notes / eighth)
+        on_grid = np.abs(notes - pos * eighth) <= self.ppq / 16
+        six = (pos[on_grid] % 6).astype(int)
+        count = np.bincount(six, minlength=6)
+        return (count[2] + count[4]) / 2.0 > 1.5 * max(count[3], 1)
+
     def _lead(self, notes):
         """Ticks by which the notes sit after the notated grid throughout the file (a lead-in
         written into some files: every note a constant few ticks late). The shift, within an
         eighth of a beat, that puts the notes closest to the grid of sixteenths and triplet
         eighths; kept only when it fits clearly better than no shift does."""
-        if not notes:
+        if len(notes) == 0:
             return 0
         notes = np.asarray(notes, dtype=float)
         tol = self.ppq / 32.0
@@ -158,7 +179,7 @@ class TempoMap:
         beats = []
         for i, (t0, num, den) in enumerate(self.meters):
             t_end = self.meters[i + 1][0] if i + 1 < len(self.meters) else end_tick + 1
-            step = beat_step(self.ppq, num, den)
+            step = self.ppq if i in self.quarter_feel else beat_step(self.ppq, num, den)
             t = t0
             while t < min(t_end, end_tick + 1):
                 beats.append(t)
@@ -325,6 +346,8 @@ def describe(kind, tmap, end_tick, beats):
         if t1 > max(t0, start):
             spans[(num, den)] = spans.get((num, den), 0) + t1 - max(t0, start)
     num, den = max(spans, key=spans.get) if spans else (4, 4)
+    if tmap.quarter_feel and meter_class(num, den) == "compound":
+        num, den = num // 2, 4  # written as 6/8, heard in three
     classes = [kind]
     if ratio > 1.05:
         classes.append("tempochange")

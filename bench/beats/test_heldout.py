@@ -23,13 +23,13 @@ heldout = load("make_heldout_set", "make-heldout-set.py")
 bench = load("run_bench", "run-bench.py")
 
 
-def midi_of(ppq, events, notes_until, late=0):
-    """A one-track file: meta events (tick, message) and notes on every beat and its "and"
-    until a tick, each `late` ticks after its place."""
+def midi_of(ppq, events, notes_until, late=0, step=None):
+    """A one-track file: meta events (tick, message) and notes on every eighth (or every
+    `step` ticks) until a tick, each `late` ticks after its place."""
     mid = mido.MidiFile(type=0, ticks_per_beat=ppq)
     track = mido.MidiTrack()
     msgs = list(events) + [(t + late, mido.Message("note_on", note=60, velocity=90))
-                           for t in range(0, notes_until + 1, ppq // 2)]
+                           for t in range(0, notes_until + 1, step or ppq // 2)]
     msgs.sort(key=lambda m: m[0])
     now = 0
     for tick, msg in msgs:
@@ -57,6 +57,16 @@ class BeatTruth(unittest.TestCase):
                 tmap = heldout.TempoMap(midi_of(ppq, events, 8 * ppq))
                 beats = [tmap.seconds(t) for t in tmap.beat_ticks(8 * ppq)]
                 np.testing.assert_allclose(beats[: len(expected)], expected, atol=1e-9)
+
+    def test_a_six_eight_that_moves_in_quarters_has_quarter_beats(self):
+        ppq, six_eight = 480, [(0, mido.MetaMessage("time_signature", numerator=6, denominator=8))]
+        for step, period in [(ppq // 2, 0.75), (ppq, 0.5)]:
+            with self.subTest(step=step):
+                tmap = heldout.TempoMap(midi_of(ppq, six_eight, 24 * ppq, step=step))
+                beats = [tmap.seconds(t) for t in tmap.beat_ticks(24 * ppq)]
+                self.assertAlmostEqual(float(np.median(np.diff(beats))), period)
+                _, meter, classes = heldout.describe("nodrums", tmap, 24 * ppq, beats)
+                self.assertIn("compound" if period == 0.75 else "triple", classes)
 
     def test_notes_late_throughout_move_the_beats(self):
         for ppq, late in [(192, 20), (192, 0), (480, -30), (96, 2)]:
