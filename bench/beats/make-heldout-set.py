@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Builds a held-out set of real compositions with exact beats from the music that Debian's
-game packages ship, so the beat tracker is judged on songs nobody composed for it. None of
-this music may ever be used to train or tune the tracker: it is the check.
+packages ship, so the beat tracker is judged on songs nobody composed for it. None of this
+music may ever be used to train or tune the tracker: it is the check.
 
 make-heldout-set.py OUTDIR [--seconds S] [--jobs N] [--list]
 
@@ -10,8 +10,8 @@ Sources (each used when its package is installed; --list says which are):
   planetblupi-music-midi   a game soundtrack written as MIDI
   mma                      the accompaniment generator's example songs (MIDI, many styles);
                            files under 30 s or 150 notes are left out
-A file whose notes are another's (a copy, or the same song with other lyrics) is used once.
   fretsonfire-songs-*      band recordings (Ogg), each with a charted notes.mid tempo map
+A file whose notes are another's (a copy, or the same song with other lyrics) is used once.
 
 MIDI pieces are rendered with fluidsynth and a General MIDI soundfont (the one
 make-midi-set.py finds) once as written and, when they have drums, once more with the drum
@@ -26,21 +26,24 @@ clearly more than on the fourth alone): a "6/8" heard in three quarters has quar
 A file without a time signature is 4/4, without a tempo 120 BPM, as MIDI defines. Beats run
 from the one at or before the first note to the end of the music. Some files play every note
 a constant few ticks after the notated grid (a lead-in written into the file); their beats
-move with the notes (TempoMap._lead). For the band recordings
-the beats are the quarters of notes.mid's tempo map (the charts carry no meter that says
-otherwise), on the recording's clock, which the chart shares (time 0 is the start of both),
-from the beat before the recording is first audible.
+move with the notes (TempoMap._lead). For the band recordings the beats are the quarters of
+notes.mid's tempo map (the charts carry no meter that says otherwise), on the recording's
+clock, which the chart shares (time 0 is the start of both), from the beat before the
+recording is first audible.
 
 The truth is checked without ears: for every piece the spectral-flux onset strength of the
 audio is sampled at the true beats shifted by -150 ... +150 ms, and the shift where it is
 strongest is written to set.tsv (check_ms). Beats that sit on the music give a shift near 0;
-a recording whose chart were offset would show it there.
+a recording whose chart were offset would show it there. Swung or syncopated pieces can
+peak on the "and" instead, so the second check is the peers': their beats, where they hold
+the true tempo, should sit within a few milliseconds of the truth throughout the set.
 
 Writes OUTDIR/<name>.wav (44.1 kHz, 16-bit stereo), OUTDIR/<name>.beats (one time a line)
 and OUTDIR/set.tsv: file, kind, bpm, meter, channels, rate, classes, check_ms. kind is
 drums, nodrums, drumsremoved or band; classes adds tempochange (the tempo map moves by
-more than 5 % within the excerpt), the meter (duple, triple, compound, oddmeter: 5/4, 6/4, 7/8 ...) and the tempo
-range (slow < 90 BPM <= mid < 130 BPM <= fast, from the median beat period).
+more than 5 % within the excerpt), the meter (duple, triple, compound, or oddmeter: 5/4,
+6/4, 7/8 ...) and the tempo range (slow < 90 BPM <= mid < 130 BPM <= fast, from the median
+beat period).
 """
 
 import argparse
