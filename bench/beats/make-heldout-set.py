@@ -36,7 +36,7 @@ audio is sampled at the true beats shifted by -150 ... +150 ms, and the shift wh
 strongest is written to set.tsv (check_ms). Beats that sit on the music give a shift near 0;
 a recording whose chart were offset would show it there. Swung or syncopated pieces can
 peak on the "and" instead, so the second check is the peers': their beats, where they hold
-the true tempo, should sit within a few milliseconds of the truth throughout the set.
+the true tempo, should sit within about 10 ms of the truth throughout the set.
 
 Writes OUTDIR/<name>.wav (44.1 kHz, 16-bit stereo), OUTDIR/<name>.beats (one time a line)
 and OUTDIR/set.tsv: file, kind, bpm, meter, channels, rate, classes, check_ms. kind is
