@@ -53,6 +53,9 @@ def as_essentia_input(wav_path, raw_path):
 
 
 def run_tool(tool, wav, out_txt, args):
+    if (args.reuse_peers and tool not in ("tovo", "learned") and os.path.exists(out_txt)
+            and os.path.getmtime(out_txt) >= os.path.getmtime(wav)):
+        return  # a peer's beats depend only on the song: kept from an earlier run
     if tool in ("tovo", "learned"):
         path = ["--learned"] if tool == "learned" else ["--onsets"]
         r = subprocess.run([args.tovo_beats] + path + [wav], capture_output=True, text=True)
@@ -147,6 +150,104 @@ def bench_set(args, tools):
                   for i, k in enumerate(kinds) if peers and any(means[t][i][0] > means[game][i][0] + 1e-9 for t in peers)]
         print(f"kinds where a peer is ahead of {game} on F:", ", ".join(behind) if behind else "none")
     print(f"(per-song F in {detail})")
+    if rows and "classes" in rows[0]:
+        bench_classes(args, tools, rows)
+
+
+def beat_positions(ref, positions):
+    """Times at fractional beat positions of the true beat grid (tempo changes included)."""
+    positions = positions[(positions >= 0) & (positions <= len(ref) - 1)]
+    return np.interp(positions, np.arange(len(ref)), ref)
+
+
+def failure_kind(ref, est):
+    """What a piece scored under 0.8 went wrong with: the variation of the true beats that its
+    beats match best (F >= 0.8 at +-70 ms), else drifting (locked for a part of the piece
+    only) or other."""
+    if len(ref) < 4 or len(est) < 2:
+        return "no beats"
+    n = len(ref)
+    k = np.arange(0, 2 * n, dtype=float)
+    variants = {
+        "double": [k / 2],
+        "half": [2 * k, 2 * k + 1],
+        "off-beat": [k + 0.5],
+        "half, off-beat": [2 * k + 0.5, 2 * k + 1.5],
+        "2:3": [k * 2 / 3 + p for p in (0, 1 / 3)] + [k * 3 / 2 + p for p in (0, 0.5, 1)],
+        "3:1": [k / 3] + [3 * k + p for p in (0, 1, 2)],
+    }
+    best, best_f = None, 0.0
+    for name, grids in variants.items():
+        for g in grids:
+            f = scores(beat_positions(ref, g), est)[0]
+            if f > best_f:
+                best, best_f = name, f
+    for ms in list(range(-150, -99, 10)) + list(range(100, 151, 10)):
+        f = scores(ref + ms / 1000.0, est)[0]
+        if f > best_f:
+            best, best_f = "shifted 100-150 ms", f
+    if best_f >= 0.8:
+        return best
+    # Locked in some 10 s windows and lost in others: drifting.
+    fs = []
+    for t0 in np.arange(5.0, ref[-1] - 10.0, 10.0):
+        r = ref[(ref >= t0) & (ref < t0 + 10)]
+        e = est[(est >= t0) & (est < t0 + 10)]
+        if len(r) >= 4:
+            fs.append(mir_eval.beat.f_measure(r, e))
+    if fs and max(fs) >= 0.8 and min(fs) < 0.5:
+        return "drifting"
+    return "other"
+
+
+FAILURES = ["half", "double", "off-beat", "half, off-beat", "shifted 100-150 ms", "2:3", "3:1",
+            "drifting", "other", "no beats"]
+
+
+# Classes that cut across the kinds of song, listed after them in this order.
+SHARED_CLASSES = ["drums", "nodrums", "tempochange", "duple", "triple", "compound", "oddmeter", "slow", "mid", "fast"]
+
+
+def bench_classes(args, tools, rows):
+    """F per class of song (a song is in several: its kind, meter, tempo range ...), the median,
+    and what went wrong with the pieces under 0.8."""
+    classes, f_of = [], {}
+    for r in rows:
+        name = os.path.splitext(r["file"])[0]
+        ref = read_beats(os.path.join(args.set, name + ".beats"))
+        for c in r["classes"].split(","):
+            if c not in classes:
+                classes.append(c)
+        for tool in tools:
+            est = read_beats(os.path.join(args.out, "set", tool, name + ".txt"))
+            f_of[(name, tool)] = (scores(ref, est)[0], ref, est)
+    classes = [c for c in classes if c not in SHARED_CLASSES] + [c for c in SHARED_CLASSES if c in classes]
+    names = [os.path.splitext(r["file"])[0] for r in rows]
+    members = {c: [n for n, r in zip(names, rows) if c in r["classes"].split(",")] for c in classes}
+    heads = [f"all ({len(names)})"] + [f"{c} ({len(members[c])})" for c in classes] + ["median"]
+    lines = ["| tool | " + " | ".join(heads) + " |", "|---" * (len(heads) + 1) + "|"]
+    for tool in tools:
+        cells = [np.mean([f_of[(n, tool)][0] for n in names])]
+        cells += [np.mean([f_of[(n, tool)][0] for n in members[c]]) for c in classes]
+        cells.append(np.median([f_of[(n, tool)][0] for n in names]))
+        lines.append(f"| {TOOL_NAMES.get(tool, tool)} | " + " | ".join(f"{x:.3f}" for x in cells) + " |")
+    lines += ["", "Pieces under F 0.8, by what went wrong:", "",
+              "| tool | under 0.8 | " + " | ".join(FAILURES) + " |", "|---" * (len(FAILURES) + 2) + "|"]
+    for tool in tools:
+        count = {k: 0 for k in FAILURES}
+        bad = [n for n in names if f_of[(n, tool)][0] < 0.8]
+        for n in bad:
+            count[failure_kind(f_of[(n, tool)][1], f_of[(n, tool)][2])] += 1
+        lines.append(f"| {TOOL_NAMES.get(tool, tool)} | {len(bad)} | " + " | ".join(str(count[k]) for k in FAILURES) + " |")
+    text = "\n".join(lines)
+    print(f"\n{args.title}, F-measure (70 ms) per class of piece (count):\n" + text)
+    if args.markdown:
+        with open(args.markdown, "a") as f:
+            f.write(f"\n### {args.title}\n\nF-measure at +-70 ms (mir_eval), mean per class (pieces):\n\n{text}\n")
+
+
+TOOL_NAMES = {"tovo": "tovo (onsets)", "learned": "tovo --learned", "madmom": "madmom (RNN + DBN)",
+              "essentia": "essentia.js multifeature", "aubio": "aubio"}
 
 
 def bench_real(args, tools):
@@ -246,6 +347,9 @@ def main():
     ap.add_argument("--no-set", action="store_true")
     ap.add_argument("--title", default="Synthesised set", help="the heading of the set's table")
     ap.add_argument("--catalog", default="", help="a catalog whose songs are among --real")
+    ap.add_argument("--markdown", default="", help="append the per-class tables to this file")
+    ap.add_argument("--reuse-peers", action="store_true",
+                    help="keep the peers' beats of an earlier run of the same set")
     args = ap.parse_args()
     tools = [t for t in TOOLS if t in args.only.split(",")]
     if not args.no_set:
