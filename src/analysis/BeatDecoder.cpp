@@ -16,13 +16,12 @@ constexpr double kTempoChange = 100.0;   // how dearly the interval changes from
 // tempo's. The normalisation (below) stays that of the unscaled costs, so the balance
 // between a tempo and its double is as it was.
 constexpr double kLooseBelowBpm = 120.0;
-constexpr double kMaxChange = 1.45;      // largest ratio of neighbouring intervals
+constexpr double kMaxChange = 1.55;      // largest ratio of neighbouring intervals (120 to 80 bpm is 1.5)
 // A sudden change of tempo (a new section) costs no more than this, however large: as
 // much as a gradual change of an eighth of the tempo in one beat.
 constexpr double kSuddenChange = 12.5;
 constexpr double kEpsilon = 0.05;        // keeps a beat on silence costly but finite
 constexpr int kNear = 2;                 // frames either side of a beat searched for its onset
-constexpr double kPriorWeight = 1.0;     // weight of the tempo prior per half second of beats
 // Each interval's ways on are normalised to one, and a beat pays that normalisation. With
 // intervals in whole frames a quick tempo has fewer neighbours within reach, so the full
 // normalisation would make its beats cheaper, and slow songs would drift to twice their
@@ -33,7 +32,7 @@ constexpr double kNone = -std::numeric_limits<double>::infinity();
 }  // namespace
 
 std::vector<int> BeatDecoder::Decode(std::span<const float> strength, const TempoPrior& prior,
-                                     double weakOnset) {
+                                     double weakOnset, double priorWeight) {
   const int frames = static_cast<int>(strength.size());
   const int lo = prior.minInterval, count = prior.maxInterval - prior.minInterval + 1;
   if (count < 1 || frames < 2 * prior.maxInterval) return {};
@@ -102,7 +101,7 @@ std::vector<int> BeatDecoder::Decode(std::span<const float> strength, const Temp
   // slow tempi merely because they have fewer beats.
   std::vector<double> priorCost(count);
   for (int i = 0; i < count; ++i) {
-    priorCost[i] = kPriorWeight * prior.logWeight[i] * (lo + i) / (0.5 * prior.frameRate);
+    priorCost[i] = priorWeight * prior.logWeight[i] * (lo + i) / (0.5 * prior.frameRate);
   }
   std::vector<double> arrive(count), leave(count);
   std::vector<float> near(frames, 0.0f);

@@ -23,6 +23,10 @@ constexpr double kClearPulse = 0.4;  // autocorrelation at the beat of a plainly
 // ballad and a fast swing can be told from their half and double.
 constexpr double kSlowestBpm = 55.0;
 constexpr double kFastestBpm = 215.0;
+// The share of the song-wide tempo prior the decoder pays: the activation marks the beat
+// itself, and the full prior, paid at every beat, holds the song's first tempo across a
+// step to another (76 to 101 bpm, 120 to 80).
+constexpr double kPriorShare = 0.5;
 // Beats found at twice the song's tempo: every other one far weaker than those between
 // (at most this share of them), the network hearing the "and" as a lesser beat.
 constexpr double kHalfShare = 0.45;
@@ -167,7 +171,7 @@ BeatTrack LearnedBeats::Decode(std::span<const float> activation, double frameRa
   if (activation.empty() || frameRate <= 0.0) return track;
   const TempoPrior prior = TempoPrior::Estimate(activation, frameRate, kSlowestBpm, kFastestBpm);
   std::vector<int> beats =
-      SettleLevel(activation, bass, BeatDecoder::Decode(activation, prior, kWeakActivation), frameRate);
+      SettleLevel(activation, bass, BeatDecoder::Decode(activation, prior, kWeakActivation, kPriorShare), frameRate);
   // The decoder carries the pulse through silence: none before the music or after it.
   std::vector<float> peaks;
   for (int t : beats) peaks.push_back(PeakNear(activation, t));

@@ -115,6 +115,53 @@ TEST(LearnedBeatsTest, EveryOtherPeakHeardLessOrTheBassOnOneInTwoHalvesTheTempo)
   }
 }
 
+// A song that steps to another tempo after most of its length: the beats follow the
+// step, although the first tempo rules the song as a whole. The peaks are as uneven as
+// those of a song without drums, with a few stray ones between.
+TEST(LearnedBeatsTest, BeatsFollowATempoStepInsideTheSong) {
+  struct StepCase {
+    double before, after;
+  };
+  const double seconds = 40.0, step = 26.0;
+  for (const StepCase c : {StepCase{76.0, 101.0}, StepCase{120.0, 80.0}, StepCase{101.0, 76.0}, StepCase{80.0, 120.0}}) {
+    SCOPED_TRACE(testing::Message() << c.before << " -> " << c.after << " bpm");
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> height(0.25f, 0.8f), floor(0.0f, 0.06f);
+    std::uniform_real_distribution<double> stray(0.0, seconds);
+    std::vector<float> a(static_cast<size_t>(seconds * kRate));
+    for (float& v : a) v = floor(rng);
+    auto peak = [&](double at, float h) {
+      const int centre = static_cast<int>(std::lround(at * kRate));
+      for (int d = -3; d <= 3; ++d) {
+        if (centre + d >= 0 && centre + d < static_cast<int>(a.size())) {
+          a[centre + d] = std::max(a[centre + d], static_cast<float>(h * std::exp(-0.5 * d * d)));
+        }
+      }
+    };
+    std::vector<double> truth;
+    for (double beat = 0.5; beat < seconds - 0.3; beat += 60.0 / (beat < step ? c.before : c.after)) {
+      truth.push_back(beat);
+      peak(beat, height(rng));
+    }
+    for (int k = 0; k < 12; ++k) peak(stray(rng), 0.3f);
+    const BeatTrack track = LearnedBeats::Decode(a, kRate);
+    ASSERT_GT(track.beats.size(), 10u);
+    // Every true beat from two seconds after the step has a tracked one within 70 ms, and
+    // no tracked beat there is off them (the song's last, faint beat may be left out).
+    auto after = [&](double t) { return t > step + 2.0 && t < seconds - 1.0; };
+    auto nearest = [](const std::vector<double>& in, double t) {
+      double best = 1e9;
+      for (const double v : in) best = std::min(best, std::abs(v - t));
+      return best;
+    };
+    int missed = 0, extra = 0;
+    for (const double t : truth) missed += after(t) && nearest(track.beats, t) > 0.07;
+    for (const double t : track.beats) extra += after(t) && nearest(truth, t) > 0.07;
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(extra, 0);
+  }
+}
+
 TEST(LearnedBeatsTest, NothingToDecode) {
   EXPECT_TRUE(LearnedBeats::Decode({}, kRate).beats.empty());
   EXPECT_TRUE(LearnedBeats::Decode(std::vector<float>(50, 0.9f), kRate).beats.empty());
