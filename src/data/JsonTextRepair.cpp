@@ -9,27 +9,41 @@ namespace {
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 constexpr std::string_view kReplacementEscape = "\\ufffd";
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The code unit of the \uXXXX escape at `at` (which points at the backslash), or -1.
 int32_t EscapeAt(std::string_view text, size_t at) {
   if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
   int32_t value = 0;
   for (size_t k = 2; k < 6; ++k) {
-    const int digit = HexValue(text[at + k]);
+    const int digit = HexDigitValue(text[at + k]);
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }
   return value;
 }
 
-// The length of the well-formed UTF-8 sequence at `at`, or 0 when it is not one.
-size_t SequenceAt(std::string_view text, size_t at) {
+// Eight bytes at once: none beyond ASCII, none a quote or a backslash.
+bool PlainWord(const char* at) {
+  uint64_t word = 0;
+  std::memcpy(&word, at, 8);
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  const auto hasByte = [&](unsigned char c) {
+    const uint64_t x = word ^ (kOnes * c);
+    return ((x - kOnes) & ~x & kHigh) != 0;
+  };
+  return (word & kHigh) == 0 && !hasByte('"') && !hasByte('\\');
+}
+
+}  // namespace
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+size_t Utf8SequenceAt(std::string_view text, size_t at) {
   const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[at + k]); };
   const uint8_t lead = byte(0);
   if (lead < 0x80) return 1;
@@ -56,20 +70,6 @@ size_t SequenceAt(std::string_view text, size_t at) {
   return length;
 }
 
-// Eight bytes at once: none beyond ASCII, none a quote or a backslash.
-bool PlainWord(const char* at) {
-  uint64_t word = 0;
-  std::memcpy(&word, at, 8);
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHigh = 0x8080808080808080ULL;
-  const auto hasByte = [&](unsigned char c) {
-    const uint64_t x = word ^ (kOnes * c);
-    return ((x - kOnes) & ~x & kHigh) != 0;
-  };
-  return (word & kHigh) == 0 && !hasByte('"') && !hasByte('\\');
-}
-
-}  // namespace
 
 size_t JsonTextRepair::Repair(std::string_view text, std::string& out) {
   size_t repairs = 0;
@@ -112,7 +112,7 @@ size_t JsonTextRepair::Repair(std::string_view text, std::string& out) {
       continue;
     }
     if (c == '"') inString = !inString;
-    const size_t length = SequenceAt(text, i);
+    const size_t length = Utf8SequenceAt(text, i);
     if (length == 0) {
       replace(i, 1, kReplacementUtf8);
       i += 1;

@@ -16,4 +16,11 @@ class JsonTextRepair {
   static size_t Repair(std::string_view text, std::string& out);
 };
 
+// The length of the well-formed UTF-8 sequence at `at` (1 for ASCII), or 0 when the bytes
+// there are not one: cut, overlong, a surrogate or past U+10FFFF.
+size_t Utf8SequenceAt(std::string_view text, size_t at);
+
+// The value of one hexadecimal digit, or -1.
+int HexDigitValue(char c);
+
 }  // namespace tovo

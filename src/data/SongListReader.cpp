@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/JsonTextRepair.h"
 #include "data/TextBounds.h"
 
 namespace tovo {
@@ -143,7 +144,7 @@ class Scanner {
       out.append(run, p_);
       if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x20) return Fail();
       if (static_cast<unsigned char>(*p_) >= 0x80) {
-        const size_t length = Utf8Length();
+        const size_t length = Utf8SequenceAt(std::string_view(p_, static_cast<size_t>(end_ - p_)), 0);
         if (length == 0) return Fail();
         out.append(p_, length);
         p_ += length;
@@ -277,31 +278,6 @@ class Scanner {
 
  private:
   // The length of the well-formed UTF-8 sequence ahead, or 0 when it is not one.
-  size_t Utf8Length() const {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(p_[k]); };
-    const unsigned char lead = byte(0);
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;   // overlong
-      if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;   // overlong
-      if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
-    } else {
-      return 0;
-    }
-    if (static_cast<size_t>(end_ - p_) < length || byte(1) < low || byte(1) > high) return 0;
-    for (size_t k = 2; k < length; ++k) {
-      if ((byte(k) & 0xC0) != 0x80) return 0;
-    }
-    return length;
-  }
-
   bool Word(std::string_view word) {
     SkipSpace();
     if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
@@ -312,11 +288,7 @@ class Scanner {
     if (end_ - p_ < 4) return false;
     out = 0;
     for (int k = 0; k < 4; ++k) {
-      const char c = *p_++;
-      int digit = -1;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      const int digit = HexDigitValue(*p_++);
       if (digit < 0) return false;
       out = out * 16 + static_cast<uint32_t>(digit);
     }
